@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests, the package check and the demo need,
-# when missing, and generates the German locale the locale tests run under.
+# Installs the Debian packages that are missing: with "program", only what the build and the
+# program need (scripts/run-demo.sh); without, also the test tool chain, the package check's
+# tools and the German locale the locale tests run under (scripts/test.sh).
 set -euo pipefail
-packages=(
-  cmake ninja-build g++ clang clang-format pkg-config git
-  libclang-rt-14-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+program=(
+  cmake ninja-build g++ pkg-config
   libusb-1.0-0-dev libjpeg-dev libxlsxwriter-dev libzip-dev
   qt6-base-dev libgl-dev
+)
+tests=(
+  clang clang-format git
+  libclang-rt-14-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev
-  dpkg-dev file lintian
+  dpkg-dev file lintian appstream
   locales
   ccache
   umockdev libumockdev-dev
 )
+packages=("${program[@]}")
+[ "${1:-}" = program ] || packages+=("${tests[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -26,6 +32,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+
+[ "${1:-}" = program ] && exit 0
 
 # The tests of decimal-comma desktops switch to de_DE.UTF-8 and fail without it.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
