@@ -391,8 +391,12 @@ void applySettings(const Settings& s) {
         ASSERT_TRUE(controlSetVoltageDiv(ch, c.voltDiv));
         ASSERT_TRUE(controlSetVoltageOffset(ch, c.offset));
         ASSERT_TRUE(controlSetProbeAttenuation(ch, c.probe));
-        if (ch != _MATH) ASSERT_TRUE(controlSetChannelCoupling(ch, c.coupling));
-        if (c.inverted) ASSERT_TRUE(controlSetTraceInverted(ch, true)); // the Invert command
+        if (ch != _MATH) {
+            ASSERT_TRUE(controlSetChannelCoupling(ch, c.coupling));
+        }
+        if (c.inverted) {
+            ASSERT_TRUE(controlSetTraceInverted(ch, true)); // the Invert command
+        }
     }
     ASSERT_TRUE(controlSetMathSource1(_CH1));
     ASSERT_TRUE(controlSetMathSource2(_CH2));
@@ -418,8 +422,9 @@ void captureAsTheCycle(const Settings& s, short*& ch1, short*& ch2) {
     ASSERT_GT(records, 0) << get_error_text();
     if (s.stopped) {
         ASSERT_TRUE(controlSetRunState(_STOP));
-        if (s.voltDivWhileStopped >= 0 && controlGetChannelOnOff(_CH1))
+        if (s.voltDivWhileStopped >= 0 && controlGetChannelOnOff(_CH1)) {
             ASSERT_TRUE(controlSetVoltageDiv(_CH1, s.voltDivWhileStopped));
+        }
         if (controlGetChannelOnOff(_CH1)) controlGetStoppedData(_CH1, &ch1);
         if (controlGetChannelOnOff(_CH2)) controlGetStoppedData(_CH2, &ch2);
     }
@@ -529,16 +534,20 @@ void checkSeed(std::uint32_t seed) {
             const std::string where =
                 "trace " + std::to_string(ch) + " " + std::string(measureLongNames[std::size_t(slot)]);
             if (slot <= _MEASURE_N_OVERSHOOT) {
-                if (o) EXPECT_NEAR(got / row, *o, kOneStep) << where << " = " << got;
+                if (o) {
+                    EXPECT_NEAR(got / row, *o, kOneStep) << where << " = " << got;
+                }
             } else if (slot <= _MEASURE_N_PULSE_WIDTH) {
                 EXPECT_NEAR(got / secondsPerColumn, o.value_or(0), kOneStep) << where << " = " << got;
             } else {
                 // From the period and the widths: within what a column of each allows.
-                const double period = o.has_value() ? 0 : oracle.value[_MEASURE_PERIOD].value_or(0);
+                const double period = oracle.value[_MEASURE_PERIOD].value_or(0);
                 const int widthSlot = slot == _MEASURE_N_DUTY_CYCLE ? _MEASURE_N_PULSE_WIDTH : _MEASURE_P_PULSE_WIDTH;
                 const double width = oracle.value[widthSlot].value_or(0);
                 if (period <= 1) {
-                    if (period == 0) EXPECT_EQ(got, 0.0) << where;
+                    if (period == 0) {
+                        EXPECT_EQ(got, 0.0) << where;
+                    }
                     continue;
                 }
                 double least = 0, most = 0;
