@@ -5,7 +5,10 @@
 // measurement set measures the pictures. The oracle reads only the text data file (.dat) and
 // the settings: it places each saved sample in its display column and row, and measures that
 // picture by the definitions of each measurement. Levels must agree within one display row,
-// times within one display column.
+// times within one display column. What saved data cannot tell is not compared, each with its
+// reason below: the random dithering of running dots, times where the two read different
+// reference levels, the peaks of a trace of noise, the brightest pixel of 1000-sample math
+// columns, and the math trace's weighted figures where it reaches the edge of the display.
 #include "codes.h"
 #include "measure_readout.h"
 #include "measure_set.h"
@@ -129,6 +132,7 @@ DataFile parseDataFile(const std::string& text) {
 struct OraclePicture {
     std::vector<std::vector<int>> hits; // per column, rows hit (may repeat)
     int zero = 200;
+    bool reachesEdge = false; // a sample within a row of the bottom or top or beyond
 };
 
 // `truncate`: the math trace places a value by truncation toward zero (its own scale), the
@@ -149,6 +153,7 @@ OraclePicture drawSamples(const std::vector<double>& volts, double voltsPerRow, 
             const double place = v / voltsPerRow;
             const int row = std::clamp(truncate ? int(std::trunc(zero + place)) : zero + int(std::lround(place)),
                                        range.first, range.second);
+            p.reachesEdge = p.reachesEdge || row <= 0 || row >= kRows - 1;
             low[std::size_t(x)] = std::min(low[std::size_t(x)], row);
             high[std::size_t(x)] = std::max(high[std::size_t(x)], row);
             p.hits[std::size_t(x)].push_back(row);
@@ -384,6 +389,9 @@ void applySettings(const Settings& s) {
     ASSERT_TRUE(controlSetETSOnOff(s.ets));
     ASSERT_TRUE(controlSetTimeDiv(s.timeDiv));
     ASSERT_TRUE(controlSetLineJoinMode(s.lineJoin));
+    // The shortest persistence: what an earlier picture leaves fades below any hit at once,
+    // and is not measured.
+    ASSERT_TRUE(controlSetPersistence(0));
     for (int ch : {int(_CH1), int(_CH2), int(_MATH)}) {
         const ChannelChoice& c = s.ch[ch - 1];
         ASSERT_TRUE(controlSetChannelOnOff(ch, c.on));
@@ -528,6 +536,13 @@ void checkSeed(std::uint32_t seed) {
             // samples are placed to a row each, which at 1000 samples a column can move it.
             if (ch == _MATH && controlGetBufferSizeMode() == _500K &&
                 (slot == _MEASURE_RMS || slot == _MEASURE_CYCLE_RMS))
+                continue;
+            // The math trace keeps its values as converter codes, a row apart from where they
+            // fall at most: at an edge of the display that decides whether a sample is drawn
+            // at all, and the weighted figures follow.
+            if (ch == _MATH && picture.reachesEdge &&
+                (slot == _MEASURE_MEAN || slot == _MEASURE_RMS || slot == _MEASURE_CYCLE_MEAN ||
+                 slot == _MEASURE_CYCLE_RMS))
                 continue;
             if (slot > _MEASURE_N_OVERSHOOT || slot == _MEASURE_CYCLE_MEAN || slot == _MEASURE_CYCLE_RMS)
                 if (!sameLevels) continue;
