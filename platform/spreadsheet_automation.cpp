@@ -3,10 +3,13 @@
 #include "c_locale.h"
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -93,6 +96,64 @@ void check(lxw_error error, const std::string& what) {
     if (error != LXW_NO_ERROR) throw AutomationError(what + ": " + lxw_strerror(error));
 }
 
+// Every cell value of a worksheet's XML that is a number, as the shortest text that reads back
+// the same double (0.932, where "%.16G" gives 0.9320000000000001).
+std::string shortestNumbers(const std::string& xml) {
+    std::string out;
+    out.reserve(xml.size());
+    std::size_t at = 0;
+    for (std::size_t open; (open = xml.find("<v>", at)) != std::string::npos;) {
+        const std::size_t first = open + 3;
+        const std::size_t close = xml.find("</v>", first);
+        if (close == std::string::npos) break;
+        out.append(xml, at, first - at);
+        double value = 0;
+        const auto parsed = std::from_chars(xml.data() + first, xml.data() + close, value);
+        char digits[32];
+        const auto written = std::to_chars(digits, digits + sizeof digits, value);
+        if (parsed.ec == std::errc() && parsed.ptr == xml.data() + close && written.ec == std::errc())
+            out.append(digits, written.ptr);
+        else
+            out.append(xml, first, close - first);
+        at = close;
+    }
+    out.append(xml, at);
+    return out;
+}
+
+// The worksheets of a written .xlsx file with their numbers made shortest.
+void shortenNumbers(const std::string& file, int worksheets) {
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), 0, &error);
+    if (!archive) throw AutomationError("cannot reopen " + file);
+    std::vector<std::string> parts; // each alive until zip_close has read it
+    parts.reserve(static_cast<std::size_t>(std::max(worksheets, 0)));
+    for (int n = 1; n <= worksheets; ++n) {
+        const std::string name = "xl/worksheets/sheet" + std::to_string(n) + ".xml";
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        zip_file_t* entry =
+            zip_stat(archive, name.c_str(), 0, &stat) == 0 ? zip_fopen_index(archive, stat.index, 0) : nullptr;
+        if (!entry) continue;
+        std::string xml(static_cast<std::size_t>(stat.size), '\0');
+        const zip_int64_t read = zip_fread(entry, xml.data(), stat.size);
+        zip_fclose(entry);
+        if (read != static_cast<zip_int64_t>(stat.size)) continue;
+        parts.push_back(shortestNumbers(xml));
+        zip_source_t* source = zip_source_buffer(archive, parts.back().data(), parts.back().size(), 0);
+        if (!source || zip_file_replace(archive, stat.index, source, 0) != 0) {
+            if (source) zip_source_free(source);
+            zip_discard(archive);
+            throw AutomationError("cannot rewrite " + name + " of " + file);
+        }
+    }
+    if (zip_close(archive) != 0) {
+        const std::string why = zip_strerror(archive);
+        zip_discard(archive);
+        throw AutomationError("cannot write " + file + ": " + why);
+    }
+}
+
 } // namespace
 
 CellBlock CellBlock::parse(std::string_view address) {
@@ -126,6 +187,10 @@ void Range::setValue(double value) {
 void Range::setValue(const std::string& text) {
     for (int r = d_block.firstRow; r <= d_block.lastRow; ++r)
         for (int c = d_block.firstColumn; c <= d_block.lastColumn; ++c) p_sheet->setCell(r, c, text);
+}
+
+void Range::setColumnWidth(double characters) {
+    for (int c = d_block.firstColumn; c <= d_block.lastColumn; ++c) p_sheet->setColumnWidth(c, characters);
 }
 
 CellValue Range::value() const { return p_sheet->cell(d_block.firstRow, d_block.firstColumn); }
@@ -232,6 +297,10 @@ void SpreadsheetApplication::write(const std::string& file) const {
                     else if (const std::string* s = std::get_if<std::string>(&value))
                         check(worksheet_write_string(ws, row, col, s->c_str(), nullptr), "cell of " + name);
                 }
+                for (const auto& [column, width] : sheet->columnWidths()) {
+                    const auto col = static_cast<lxw_col_t>(column);
+                    check(worksheet_set_column(ws, col, col, width, nullptr), "column of " + name);
+                }
             }
         }
         for (const auto& wb : d_workbooks) {
@@ -260,6 +329,7 @@ void SpreadsheetApplication::write(const std::string& file) const {
     }
     const lxw_error closed = workbook_close(book);
     if (closed != LXW_NO_ERROR) throw AutomationError("cannot write " + file + ": " + lxw_strerror(closed));
+    shortenNumbers(file, static_cast<int>(sheetNames.size()));
 }
 
 std::string SpreadsheetApplication::release() {

@@ -3,7 +3,7 @@
 // that keeps workbooks in memory, each a list of worksheets (cells) and chart sheets (charts
 // over worksheet ranges), and writes them as a real .xlsx file. Its calls are the properties
 // and methods the exporters use: Visible, Workbooks.Add, Workbooks.Item, Worksheets.Item,
-// Charts.Item, Name, Range(...).Value, ChartType and SeriesCollection.Add. A call that cannot
+// Charts.Item, Name, Range(...).Value, Range(...).ColumnWidth, ChartType and SeriesCollection.Add. A call that cannot
 // be carried out throws AutomationError.
 //
 // Indexes of Item(...) start at 1, as in the server. Rows and columns of cells() start at 0.
@@ -47,6 +47,8 @@ public:
     void setValue(const std::string& text);
     // Value of the block's first cell.
     CellValue value() const;
+    // ColumnWidth = characters: every column of the block gets it.
+    void setColumnWidth(double characters);
 
     Worksheet& worksheet() const { return *p_sheet; }
     const CellBlock& block() const { return d_block; }
@@ -68,10 +70,14 @@ public:
     const std::map<std::pair<int, int>, CellValue>& cells() const { return d_cells; }
     CellValue cell(int row, int column) const;
     void setCell(int row, int column, CellValue value);
+    // Widths in characters of the columns given one (0-based); the others keep the default.
+    const std::map<int, double>& columnWidths() const { return d_columnWidths; }
+    void setColumnWidth(int column, double characters) { d_columnWidths[column] = characters; }
 
 private:
     std::string d_name;
     std::map<std::pair<int, int>, CellValue> d_cells;
+    std::map<int, double> d_columnWidths;
 };
 
 // A chart sheet. Its series are ranges of worksheets, possibly of another workbook.

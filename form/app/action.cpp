@@ -643,6 +643,12 @@ bool ActionUnit::actionLoadReference() {
 
 bool ActionUnit::actionSaveReference(int ch) {
     if (!isInputChannel(ch)) return true;
+    // An off channel has no trace to keep: the user learns why before choosing a file.
+    if (!controlGetChannelOnOff(ch)) {
+        const std::string n = std::to_string(ch);
+        showMessage("Cannot save channel " + n + " as reference: channel " + n + " is off");
+        return false;
+    }
     const auto path = askFile(true, kReferenceFilter, "ref");
     if (!path) return true;
     bool saved = false;

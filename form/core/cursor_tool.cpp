@@ -68,13 +68,14 @@ CursorScales cursorScales(int measureSource) {
 
 std::string formatCursorVoltage(const CursorScales& scales, int a, int b) {
     if (scales.channel == 0) return {};
-    const double v = scales.probe * volt_per_div(scales.voltDiv) * std::abs(a - b) * CURSOR_DIVISIONS_PER_PIXEL;
+    const double v = roundSignificant(
+        scales.probe * volt_per_div(scales.voltDiv) * std::abs(a - b) * CURSOR_DIVISIONS_PER_PIXEL, DIGITS);
     if (v >= 1) return cursorNumber(v) + "V";
     return cursorNumber(v * 1000) + "mV";
 }
 
 std::string formatCursorTime(int timeDiv, int a, int b) {
-    const double t = sec_per_div(timeDiv) * std::abs(a - b) * CURSOR_DIVISIONS_PER_PIXEL;
+    const double t = roundSignificant(sec_per_div(timeDiv) * std::abs(a - b) * CURSOR_DIVISIONS_PER_PIXEL, DIGITS);
     if (t >= 1 || t == 0) return cursorNumber(t) + "s";
     if (t >= 0.001) return cursorNumber(t * 1000) + "ms";
     if (t >= 1e-6) return cursorNumber(t * 1e6) + "us";
@@ -83,7 +84,7 @@ std::string formatCursorTime(int timeDiv, int a, int b) {
 }
 
 std::string formatCursorFrequency(double dt) {
-    const double f = dt == 0 ? 0.0 : std::fabs(1 / dt);
+    const double f = dt == 0 ? 0.0 : roundSignificant(std::fabs(1 / dt), DIGITS);
     if (f >= 1e6) return cursorNumber(f * 1e-6) + "MHz";
     if (f >= 1000) return cursorNumber(f * 0.001) + "kHz";
     return cursorNumber(f) + "Hz";

@@ -29,6 +29,7 @@ int toPixel(double v) { return boundedInt(v); }
 } // namespace
 
 std::string sampleRateText(double r) {
+    r = roundSignificant(r, 5);
     if (r < 1000) return formatGeneral(r, 5, 3) + "S/s";
     if (r < 1e6) return formatGeneral(r * 0.001, 5, 3) + "KS/s";
     if (r < 1e9) return formatGeneral(r * 1e-6, 5, 3) + "MS/s";
@@ -38,7 +39,7 @@ std::string sampleRateText(double r) {
 std::optional<std::string> delayText(bool delayOn, int timeDiv, double position, int width) {
     if (!delayOn) return std::to_string(toPixel(position / width * 100)) + "%";
     const int d = toPixel(width / 2 - position);
-    const double t = sec_per_div(timeDiv) * d * DIVISIONS_PER_PIXEL;
+    const double t = roundSignificant(sec_per_div(timeDiv) * d * DIVISIONS_PER_PIXEL, 4);
     const double a = std::fabs(t);
     if (a >= 1 || t == 0) return formatGeneral(t, 4, 2) + "s";
     if (a >= 0.001) return formatGeneral(t * 1000, 4, 2) + "ms";
@@ -53,7 +54,7 @@ std::optional<std::string> triggerLevelText(double offsetRow, double levelRow, b
     const double o = rowAsDrawn(offsetRow, inverted);
     const double l = rowAsDrawn(levelRow, inverted);
     const int d = toPixel(l - toPixel(o));
-    const double v = d * static_cast<double>(probe) * volt_per_div(voltDiv) * DIVISIONS_PER_PIXEL;
+    const double v = roundSignificant(d * static_cast<double>(probe) * volt_per_div(voltDiv) * DIVISIONS_PER_PIXEL, 4);
     const double a = std::fabs(v);
     if (a >= 1 || v == 0) return formatGeneral(v, 4, 2) + "V";
     if (a > 0.0001) return formatGeneral(v * 1000, 4, 2) + "mV";

@@ -37,11 +37,14 @@ const std::array<std::string_view, kMeasureSlots> measureShortNames = {
 
 namespace {
 
-std::string number(double v) { return formatGeneral(v, 4, 2); }
+constexpr int kDigits = 4;
+
+std::string number(double v) { return formatGeneral(v, kDigits, 2); }
 
 // `separator` goes between the number and the unit: nothing on the labels, a comma in the file.
 std::string formatWithUnit(double v, int slot, const char* separator) {
     const std::string sep = separator;
+    v = roundSignificant(v, kDigits);
     const double a = std::fabs(v);
     if (slot >= _MEASURE_MINIMUM && slot <= _MEASURE_N_OVERSHOOT) {
         if (a >= 1000) return number(v * 0.001) + sep + "KV";

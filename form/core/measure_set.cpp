@@ -18,7 +18,7 @@ constexpr const char* kSourceLabels[kMeasureSources] = {"Ch1 : ", "Ch2 : ", "Mat
 constexpr const char* kSourceCsv[kMeasureSources] = {"Ch1,", "Ch2,", "Math,"};
 constexpr int kSourceColours[kMeasureSources] = {0x00FF00, 0x00FFFF, 0x0000FF};
 
-// The display row of the channel's zero line as the library takes it: truncated toward zero
+// The display row of the trace's zero line as the library takes it: truncated toward zero
 // and reduced to 16 bits like the integer it passes through.
 unsigned short centreRow(double offset) {
     if (!std::isfinite(offset)) return 0;
@@ -77,8 +77,8 @@ void MeasureSet::UpdateMeasurements(const ToolWindowKernel& kernel_, const unsig
         // Codes without a table entry give 0 per division, which the library turns into 0.
         const float voltDiv = float(volt_per_div(kernel_.voltageDiv(ch)));
         const double timeDiv = sec_per_div(kernel_.timeDiv());
-        d_measure.measure_all(d_wave.get(), centreRow(kernel_.voltageOffset(ch)), voltDiv, timeDiv, set.enable,
-                              set.result, upper_, lower_, d_measured[source]);
+        d_measure.measure_all(d_wave.get(), centreRow(kernel_.zeroRow(ch)), voltDiv, timeDiv, set.enable, set.result,
+                              upper_, lower_, d_measured[source]);
         d_pending[source] = false;
     }
     if (d_counter == INT_MAX) d_counter = 0;

@@ -39,7 +39,9 @@ std::string formatFftFrequency(long long hertz) {
 }
 
 std::string formatFftVoltage(double volts) {
-    if (volts >= 1) return formatFixed(volts, 4, 3) + " V";
+    // The unit of the number shown: 0.9996 V reads "1.000 V", not "1000 mV".
+    // Rounded as the text rounds it: to the nearest, a half to even.
+    if (volts >= 1 || std::nearbyint(volts * 1000) >= 1000) return formatFixed(volts, 4, 3) + " V";
     return formatFixed(volts * 1000, 4, 0) + " mV";
 }
 

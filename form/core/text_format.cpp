@@ -1,5 +1,6 @@
 #include "text_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -49,4 +50,15 @@ std::string formatGeneral(double value, int precision, int exponentDigits) {
     std::string power = std::to_string(std::abs(exponent));
     if (int(power.size()) < exponentDigits) power.insert(0, std::size_t(exponentDigits - int(power.size())), '0');
     return out + power;
+}
+
+double roundSignificant(double value, int precision) {
+    if (!std::isfinite(value) || value == 0) return value;
+    char buffer[64];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, std::max(precision, 1) - 1)
+            .ptr;
+    double rounded = value;
+    std::from_chars(buffer, end, rounded);
+    return rounded;
 }

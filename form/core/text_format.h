@@ -13,3 +13,7 @@ std::string formatFixed(double value, int width, int precision);
 // written with at least `exponentDigits` digits and a sign only when negative
 // (12345 -> "1.235E04", 0.00001 -> "1E-05"). 0 -> "0"; NaN -> "NAN", infinities "INF"/"-INF".
 std::string formatGeneral(double value, int precision, int exponentDigits);
+
+// `value` rounded to `precision` significant digits: what the general format shows of it, so
+// that a read-out chooses its unit by the number it writes (999.99999 Hz reads "1KHz").
+double roundSignificant(double value, int precision);

@@ -13,8 +13,10 @@ public:
     virtual int channelsOnOff() const = 0;
     // Volt/div code 0..10 of the channel.
     virtual int voltageDiv(int ch_) const = 0;
-    // The channel's zero line, display rows from the bottom.
+    // The channel's offset as stored, display rows from the bottom.
     virtual double voltageOffset(int ch_) const = 0;
+    // The channel's invert switch (the kernel mirrors only channels 1 and 2).
+    virtual bool inverted(int ch_) const = 0;
     // Probe factor 1, 10, 100 or 1000.
     virtual int probeAttenuation(int ch_) const = 0;
     virtual double scaleFactor(int ch_) const = 0;
@@ -35,6 +37,10 @@ public:
     // hits has. 0, 0 where the picture is cleared before each record.
     virtual int fadedIntensityMax() const { return 0; }
     virtual int hitIntensityMin() const { return 0; }
+
+    // The display row of the trace's 0 V as drawn: an inverted channel's trace is drawn about
+    // the mirrored offset, so every level read from its picture is measured from there.
+    double zeroRow(int ch_) const;
 };
 
 // The program's kernel: g_control through the facade. Needs a created kernel.
@@ -44,6 +50,7 @@ public:
     int channelsOnOff() const override;
     int voltageDiv(int ch_) const override;
     double voltageOffset(int ch_) const override;
+    bool inverted(int ch_) const override;
     int probeAttenuation(int ch_) const override;
     double scaleFactor(int ch_) const override;
     int timeDiv() const override;

@@ -4,12 +4,15 @@
 #include "raw_sample.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
 constexpr int kTimeStepCodes = 30;
 constexpr int kRisCodes = 11;
+constexpr double kVoltScale = 1e4; // 10^VOLT_DECIMALS
+static_assert(VOLT_DECIMALS == 4);
 
 // By time/div code: 10k points one channel, 10k both, 500k one, 500k both.
 const char* const kTimeStep[kTimeStepCodes][4] = {
@@ -48,7 +51,8 @@ const char* const kTimeStep[kTimeStepCodes][4] = {
 // "%21.4f " without the locale: a German desktop must not get decimal commas.
 void appendVoltLine(std::string& out, double volts) {
     char digits[64];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, volts, std::chars_format::fixed, 4);
+    const auto [end, ec] =
+        std::to_chars(digits, digits + sizeof digits, volts, std::chars_format::fixed, VOLT_DECIMALS);
     const std::string_view text(digits, ec == std::errc() ? static_cast<size_t>(end - digits) : 0);
     if (text.size() < 21) out.append(21 - text.size(), ' ');
     out.append(text);
@@ -115,7 +119,9 @@ std::array<std::optional<double>, SPREADSHEET_POINTS> spreadsheetPoints(const sh
             sum += toVolts(code);
             ++count;
         }
-        if (count > 0) points[static_cast<size_t>(k)] = sum / count;
+        // Rounded as an integer of the last decimal, then divided once: the nearest double to
+        // that decimal, which a reader writes back as it.
+        if (count > 0) points[static_cast<size_t>(k)] = std::round(sum / count * kVoltScale) / kVoltScale;
     }
     return points;
 }

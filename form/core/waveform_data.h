@@ -50,7 +50,12 @@ int dataFileSize(const WaveformFileSettings& settings);
 std::string waveformDataText(const WaveformFileSettings& settings, const WaveformChannel& ch1,
                              const WaveformChannel& ch2);
 
+// Decimals of the volts the text data file writes ("%21.4f").
+constexpr int VOLT_DECIMALS = 4;
+
 // The record in SPREADSHEET_POINTS points: point k is the mean voltage of samples k*n ..
-// k*n + n - 1 (n = bufferSize / 500) that are not empty; no value when none counts.
+// k*n + n - 1 (n = bufferSize / 500) that are not empty, to the text data file's decimals (a
+// mean carries no digits its samples had not: 0.03, not 0.030000000000000016); no value when
+// none counts.
 std::array<std::optional<double>, SPREADSHEET_POINTS> spreadsheetPoints(const short* record, int bufferSize,
                                                                         const RawToVolts& toVolts);

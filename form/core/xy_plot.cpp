@@ -3,6 +3,7 @@
 #include "bounded_conversion.h"
 #include "codes.h"
 #include "control_facade.h"
+#include "indicator_values.h"
 #include "raw_sample.h"
 
 #include <algorithm>
@@ -29,7 +30,9 @@ struct Axis {
 int KernelXYRecords::bufferSize() const { return controlGetBufferSize(); }
 int KernelXYRecords::rawSample(int ch, int index) const { return controlGetRawSample(ch, index); }
 int KernelXYRecords::rawToRow(int ch, int code) const { return controlRawToRow(ch, static_cast<short>(code)); }
-double KernelXYRecords::voltageOffset(int ch) const { return controlGetVoltageOffset(ch); }
+double KernelXYRecords::zeroRow(int ch) const {
+    return rowAsDrawn(controlGetVoltageOffset(ch), controlGetInvertOnOff(ch));
+}
 int KernelXYRecords::adcLevels() const { return controlGetAdcLevels(); }
 
 XYRowRange xyRowRange(const XYRecords& records, int ch) {
@@ -50,8 +53,8 @@ void drawXYPlot(const XYRecords& records, unsigned char* image, int width, int h
     if (image == nullptr || width <= 0 || height <= 0) return;
     const Axis ax(xyRowRange(records, _CH1));
     const Axis ay(xyRowRange(records, _CH2));
-    const int dx = truncToInt((records.voltageOffset(_CH1) - CENTRE_ROW) / ax.range + CENTRING_COLUMNS);
-    const int dy = truncToInt((records.voltageOffset(_CH2) - CENTRE_ROW) / ay.range);
+    const int dx = truncToInt((records.zeroRow(_CH1) - CENTRE_ROW) / ax.range + CENTRING_COLUMNS);
+    const int dy = truncToInt((records.zeroRow(_CH2) - CENTRE_ROW) / ay.range);
     const unsigned char value = static_cast<unsigned char>(std::clamp(truncToInt(intensity), 0, 255));
     const double w = width;
     const long long pixels = static_cast<long long>(width) * height;

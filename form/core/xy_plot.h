@@ -14,8 +14,9 @@ public:
     virtual int bufferSize() const = 0;                 // samples per channel record
     virtual int rawSample(int ch, int index) const = 0; // 4096 outside the record
     virtual int rawToRow(int ch, int code) const = 0;   // display row of a converter code
-    virtual double voltageOffset(int ch) const = 0;     // rows from the bottom, 200 = centre
-    virtual int adcLevels() const = 0;                  // 1024 or 4096
+    // Row the channel's 0 V is drawn at (its offset, mirrored when inverted), 200 = centre.
+    virtual double zeroRow(int ch) const = 0;
+    virtual int adcLevels() const = 0; // 1024 or 4096
 };
 
 // The current records of the kernel, through the facade. Needs the kernel.
@@ -24,7 +25,7 @@ public:
     int bufferSize() const override;
     int rawSample(int ch, int index) const override;
     int rawToRow(int ch, int code) const override;
-    double voltageOffset(int ch) const override;
+    double zeroRow(int ch) const override;
     int adcLevels() const override;
 };
 

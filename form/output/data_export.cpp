@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -81,12 +82,19 @@ RawToVolts voltsOf(int ch) {
 void writeChannelColumn(SpreadsheetApplication& excel, int ch, const short* record, const std::string& timeDivText) {
     const std::string column = ch == _CH1 ? "A" : "B";
     Worksheet& sheet = excel.workbook(1).worksheet(1);
-    sheet.range(column + "1").setValue(std::string(ch == _CH1 ? "CHANNEL 1" : "CHANNEL 2"));
-    sheet.range(column + "2").setValue(timeDivText + "/Div (total : 10 divisions)");
-    sheet.range(column + "3").setValue(std::string("Data Size : 500"));
+    const std::string headings[] = {ch == _CH1 ? "CHANNEL 1" : "CHANNEL 2", timeDivText + "/Div (total : 10 divisions)",
+                                    "Data Size : 500"};
+    std::size_t widest = 0;
+    for (int row = 1; row <= 3; ++row) {
+        const std::string& text = headings[row - 1];
+        sheet.range(column + std::to_string(row)).setValue(text);
+        widest = std::max(widest, text.size());
+    }
     const auto points = spreadsheetPoints(record, controlGetBufferSize(), voltsOf(ch));
     for (size_t k = 0; k < points.size(); ++k)
         if (points[k]) sheet.range(column + std::to_string(k + 5)).setValue(*points[k]);
+    // Wide enough for its headings: the next column's would cover them otherwise.
+    sheet.range(column + "1").setColumnWidth(double(widest) + 2);
     Chart& chart = excel.workbook(2).chart(1);
     chart.setName("OstraChart");
     chart.setChartType(Chart::xlLine);
@@ -136,18 +144,21 @@ bool export_waveform_excel(const RawRecordSlots& records, const std::string& tim
         showMessage("Error: Check if MS-Excel is installed");
         return false;
     }
-    return reportingAutomationErrors([&] {
+    bool read = false;
+    const bool done = reportingAutomationErrors([&] {
         excel->setVisible(true);
         excel->addWorkbook();
         excel->workbook(1).worksheet(1).setName("Ostra");
         excel->addWorkbook(SpreadsheetApplication::xlWBATChart);
-        pauseStandard(processGuiEventsExceptInput, [&] {
+        read = pauseStandard(processGuiEventsExceptInput, [&] {
             for (int ch : {_CH1, _CH2})
                 if (const short* record = exportedRecord(ch, records))
                     writeChannelColumn(*excel, ch, record, timeDivText);
         });
-        excel->release();
+        // The user was told that nothing was done: no empty workbook either.
+        if (read) excel->release();
     });
+    return done && read;
 }
 
 bool export_display_to_word(const std::function<void()>& copyScreenToClipboard) {
@@ -168,18 +179,20 @@ bool export_display_to_word(const std::function<void()>& copyScreenToClipboard) 
 }
 
 bool export_fft_to_excel(const SpectrumExportRecord& spectrum) {
-    return reportingAutomationErrors([&] {
+    bool read = false;
+    const bool done = reportingAutomationErrors([&] {
         SpreadsheetApplication excel(officeDesk());
         excel.setVisible(true);
         excel.addWorkbook();
         Worksheet& sheet = excel.workbook(1).worksheet(1);
         sheet.setName("Ostra");
         const int bins = spectrum.N / 2;
-        pauseStandard(processGuiEventsExceptInput, [&] {
+        read = pauseStandard(processGuiEventsExceptInput, [&] {
             const float* values = spectrum.linear ? spectrum.lin : spectrum.dB;
             for (int i = 0; values && i < bins; ++i)
                 sheet.range(std::string("A").append(std::to_string(i + 1))).setValue(values[i]);
         });
+        if (!read) return; // the user was told that nothing was done
         // Every bin written above, the last one included.
         const Range range = sheet.range(std::string("A1:A").append(std::to_string(bins)));
         excel.addWorkbook(SpreadsheetApplication::xlWBATChart);
@@ -189,4 +202,5 @@ bool export_fft_to_excel(const SpectrumExportRecord& spectrum) {
         chart.addSeries(range);
         excel.release();
     });
+    return done && read;
 }

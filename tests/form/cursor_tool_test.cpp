@@ -112,8 +112,8 @@ TEST(CursorReadout, VoltageAndFrequencyUnitsAtTheirBounds) {
     EXPECT_EQ(formatCursorFrequency(-0.5e-3), "2kHz");
     EXPECT_EQ(formatCursorFrequency(1e-3), "1kHz"); // exactly at the unit's edge
     EXPECT_EQ(formatCursorFrequency(1e-6), "1MHz");
-    EXPECT_EQ(formatCursorFrequency(1.0 / 999.6), "1E003Hz");
-    EXPECT_EQ(formatCursorTime(99, 0, 100), "0s"); // no such time/div code
+    EXPECT_EQ(formatCursorFrequency(1.0 / 999.6), "1kHz"); // the unit of the number shown
+    EXPECT_EQ(formatCursorTime(99, 0, 100), "0s");         // no such time/div code
 }
 
 TEST(CursorTool, EachKindMovesItsCoordinateOfThePressedCursor) {

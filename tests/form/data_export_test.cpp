@@ -169,6 +169,11 @@ TEST(WaveformData, SpreadsheetPointsAverageTwentySamples) {
     EXPECT_DOUBLE_EQ(*points[3], (0.2 + 19 * 0.1) / 20);
     EXPECT_DOUBLE_EQ(*points[499], (0.3 + 19 * 0.1) / 20);
 
+    // A mean is written to the digits its samples have: twenty samples of 0.03 V make 0.03,
+    // not the sum's 0.030000000000000016.
+    std::fill_n(record.begin(), 20, short(103));
+    EXPECT_EQ(*spreadsheetPoints(record.data(), 10000, volts)[0], 0.03);
+
     // Fewer than 500 samples, or no record: nothing counts.
     const auto few = spreadsheetPoints(record.data(), 499, volts);
     for (const auto& p : few) EXPECT_FALSE(p);

@@ -1,3 +1,4 @@
+#include "codes.h"
 #include "measure_readout.h"
 #include "measure_set.h"
 #include "text_format.h"
@@ -62,6 +63,15 @@ TEST(MeasureText, ValueAndUnitPerSlot) {
         {1234, _MEASURE_FREQUENCY, "1.234KHz", "1.234,KHz"},
         {999, _MEASURE_FREQUENCY, "999Hz", "999,Hz"},
         {1000, _MEASURE_FREQUENCY, "1KHz", "1,KHz"}, // at the unit's edge: not "1000Hz"
+        // Below the edge only until rounded to the digits shown: 1/(0.02 x 4e-4 x 125).
+        {1 / (0.02 * 4e-4 * 125), _MEASURE_FREQUENCY, "1KHz", "1,KHz"},
+        {999999.96, _MEASURE_FREQUENCY, "1MHz", "1,MHz"},
+        {999.96, _MEASURE_MAXIMUM, "1KV", "1,KV"},
+        {-0.99996, _MEASURE_MINIMUM, "-1V", "-1,V"},
+        {0.99996, _MEASURE_PERIOD, "1s", "1,s"},
+        {9.99996e-7, _MEASURE_RISE_TIME, "1us", "1,us"},
+        {9.99996e-10, _MEASURE_FALL_TIME, "1ns", "1,ns"},
+        {999.94, _MEASURE_FREQUENCY, "999.9Hz", "999.9,Hz"},
         {1e6, _MEASURE_FREQUENCY, "1MHz", "1,MHz"},
         {1000, _MEASURE_MAXIMUM, "1KV", "1,KV"},
         {1, _MEASURE_MAXIMUM, "1V", "1,V"},
@@ -234,6 +244,33 @@ TEST(MeasureSet, ScaleFactorAndImageSizes) {
     set.UpdateMeasurements(kernel, image.data(), nullptr, nullptr, 90, 10);
     set.UpdateMeasurements(kernel, image.data(), nullptr, nullptr, 90, 10);
     EXPECT_EQ(set.labelLines(kernel)[0].text, "Ch1 : Maximum=2V");
+}
+
+// Levels count from the row the trace's 0 V is drawn at: an inverted channel's trace is drawn
+// about the mirrored offset; the math trace is never mirrored.
+TEST(MeasureSet, LevelsFromTheZeroRowAsDrawn) {
+    struct Row {
+        int ch;
+        bool inverted;
+        double offset;
+        double maximum; // of a line at row 325, 1 V/div
+    };
+    const Row rows[] = {
+        {_CH1, false, 100, 4.5}, {_CH1, true, 100, 0.5},  {_CH2, true, 300, 4.5},
+        {_CH2, true, 100, 0.5},  {_MATH, true, 100, 4.5}, {_CH1, true, 200, 2.5},
+    };
+    const auto image = linesAt({325});
+    for (const Row& r : rows) {
+        FakeToolWindowKernel kernel;
+        kernel.on[1] = true;
+        kernel.offset[std::size_t(r.ch)] = r.offset;
+        kernel.invert[std::size_t(r.ch)] = r.inverted;
+        MeasureSet set;
+        set.AddMeasureItem(r.ch, _MEASURE_MAXIMUM);
+        set.UpdateMeasurements(kernel, image.data(), image.data(), image.data(), 90, 10);
+        EXPECT_NEAR(set.result(r.ch - 1, _MEASURE_MAXIMUM), r.maximum, 1e-9)
+            << "ch " << r.ch << " inverted " << r.inverted << " offset " << r.offset;
+    }
 }
 
 TEST(MeasureSet, FadedPixelsOfEarlierRecordsAreNotMeasured) {

@@ -26,7 +26,7 @@ public:
         return index < static_cast<int>(r.size()) ? r[static_cast<std::size_t>(index)] : 4096;
     }
     int rawToRow(int ch, int code) const override { return code + rowShift[static_cast<std::size_t>(ch - 1)]; }
-    double voltageOffset(int ch) const override { return offset[static_cast<std::size_t>(ch - 1)]; }
+    double zeroRow(int ch) const override { return offset[static_cast<std::size_t>(ch - 1)]; }
     int adcLevels() const override { return LEVELS; }
 };
 

@@ -13,6 +13,7 @@ struct FakeToolWindowKernel : ToolWindowKernel {
     std::array<bool, 4> on{false, true, true, true};
     std::array<int, 4> voltDiv{7, 7, 7, 7}; // 1 V/div
     std::array<double, 4> offset{200, 200, 200, 200};
+    std::array<bool, 4> invert{false, false, false, false};
     std::array<int, 4> probe{1, 1, 1, 1};
     std::array<double, 4> scale{1, 1, 1, 1};
     int timeDivCode = 17; // 1 ms/div
@@ -27,6 +28,7 @@ struct FakeToolWindowKernel : ToolWindowKernel {
     int channelsOnOff() const override { return (on[1] ? 1 : 0) | (on[2] ? 2 : 0); }
     int voltageDiv(int ch) const override { return voltDiv[std::size_t(ch)]; }
     double voltageOffset(int ch) const override { return offset[std::size_t(ch)]; }
+    bool inverted(int ch) const override { return invert[std::size_t(ch)]; }
     int probeAttenuation(int ch) const override { return probe[std::size_t(ch)]; }
     double scaleFactor(int ch) const override { return scale[std::size_t(ch)]; }
     int timeDiv() const override { return timeDivCode; }

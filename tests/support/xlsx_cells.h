@@ -13,6 +13,8 @@ struct XlsxContent {
     std::vector<std::string> sheets; // names, workbook order
     // Cell texts by sheet name and address ("A5"): the number as written, or the string.
     std::map<std::string, std::map<std::string, std::string>> cells;
+    // Column widths in characters by sheet name and column letter, where the sheet sets one.
+    std::map<std::string, std::map<std::string, double>> columnWidths;
     // Per chart part, in part order: whether it is a line chart, and its series formulas.
     struct ChartPart {
         bool line = false;
@@ -61,6 +63,10 @@ inline XlsxContent readXlsx(const std::string& path) {
             if (attributes.find("t=\"s\"") != std::string::npos) value = strings.at(std::stoul(value));
             x.cells[name][(*it)[1]] = value;
         }
+        const std::regex col("<col min=\"([0-9]+)\" max=\"([0-9]+)\" width=\"([^\"]*)\"");
+        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), col); it != std::sregex_iterator(); ++it)
+            for (int c = std::stoi((*it)[1]); c <= std::stoi((*it)[2]) && c <= 26; ++c)
+                x.columnWidths[name][std::string(1, char('A' + c - 1))] = std::stod((*it)[3]);
     }
 
     for (int n = 1;; ++n) {

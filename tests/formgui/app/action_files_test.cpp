@@ -81,6 +81,7 @@ TEST_F(ActionStateFiles, AFileThatCannotBeReadChangesNothing) {
 }
 
 TEST_F(ActionStateFiles, CancelledDialogsDoNothing) {
+    controlSetChannelOnOff(_CH1, true);
     fileAnswers.push_back(std::nullopt);
     fileAnswers.push_back(std::nullopt);
     fileAnswers.push_back(std::nullopt);
@@ -103,6 +104,7 @@ TEST_F(ActionStateFiles, AFileThatCannotBeWrittenIsReportedWithTheReason) {
 }
 
 TEST_F(ActionStateFiles, ReferenceDialogsUseTheReferenceFilter) {
+    controlSetChannelOnOff(_CH2, true);
     fileAnswers.push_back(std::nullopt);
     actions.actionSaveReference(_CH2);
     actions.actionSaveReference(_MATH); // not a channel with a record: no dialog
@@ -121,11 +123,11 @@ TEST_F(ActionStateFiles, ReferenceRoundTripAndFailuresThatWouldLoseTheWaveform) 
     EXPECT_TRUE(actions.actionLoadReference());
     EXPECT_TRUE(messages.empty());
 
-    // Channel 2 is off: nothing to save, and the user is told.
-    fileAnswers = {kernel.dir().file("ch2.ref")};
+    // Channel 2 is off: nothing to save, and the user is told why, not pointed at a file.
+    const std::size_t asked = fileRequests.size();
     EXPECT_FALSE(actions.actionSaveReference(_CH2));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("ch2.ref"), std::string::npos);
+    EXPECT_EQ(fileRequests.size(), asked);
+    EXPECT_EQ(messages, std::vector<std::string>{"Cannot save channel 2 as reference: channel 2 is off"});
 
     const std::string bad = kernel.dir().write("bad.ref", "not a reference");
     fileAnswers = {bad};

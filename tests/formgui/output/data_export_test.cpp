@@ -2,7 +2,9 @@
 
 #include "desktop_opener.h"
 
+#include "acquisition_thread.h"
 #include "recorded_messages.h"
+#include "simulated_clock.h"
 #include "simulated_kernel.h"
 #include "thread_flags.h"
 #include "widget_helpers.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -153,12 +156,21 @@ TEST_F(DataExportTest, SpreadsheetOfBothChannels) {
     EXPECT_EQ(cells.count("A4"), 0u);
     for (int k : {0, 1, 2, 499}) {
         const std::string a = "A" + std::to_string(k + 5);
-        EXPECT_NEAR(std::stod(cells.at(a)), pointMean(_CH1, ch1, k), 1e-12) << a;
-        EXPECT_NEAR(std::stod(cells.at("B" + std::to_string(k + 5))), pointMean(_CH2, ch2, k), 1e-12);
+        EXPECT_NEAR(std::stod(cells.at(a)), pointMean(_CH1, ch1, k), 0.5e-4) << a;
+        EXPECT_NEAR(std::stod(cells.at("B" + std::to_string(k + 5))), pointMean(_CH2, ch2, k), 0.5e-4);
     }
     EXPECT_EQ(cells.count("A8"), 0u); // all empty samples: the cell stays empty
     EXPECT_EQ(cells.count("A505"), 0u);
     EXPECT_EQ(cells.size(), 2u * 503 - 1);
+    // Each number to the decimals of the text data file, as its shortest text.
+    for (const auto& [address, text] : cells)
+        if (std::isdigit(static_cast<unsigned char>(address[1])) && std::stoi(address.substr(1)) >= 5) {
+            const std::size_t point = text.find('.');
+            EXPECT_TRUE(point == std::string::npos || text.size() - point - 1 <= 4) << address << " " << text;
+        }
+    // Each column as wide as its longest heading and a little: headings do not run together.
+    for (const char* column : {"A", "B"})
+        EXPECT_GE(x.columnWidths.at("Ostra").at(column), 33.0) << column; // "10us/Div (total : 10 divisions)" and 2
     ASSERT_EQ(x.charts.size(), 1u);
     EXPECT_TRUE(x.charts[0].line);
     EXPECT_EQ(x.charts[0].series, (std::vector<std::string>{"Ostra!$A$5:$A$504", "Ostra!$B$5:$B$504"}));
@@ -203,6 +215,28 @@ TEST_F(DataExportTest, SpectrumSpreadsheetCoversEveryBin) {
     }
     EXPECT_EQ(pauseRequestFlag, 0);
     EXPECT_TRUE(messages.empty());
+}
+
+// A capture that does not end in time: the user is told that nothing was done, and nothing is.
+TEST_F(DataExportTest, SpreadsheetsAfterARefusedPauseWriteNothing) {
+    ASSERT_TRUE(kernel.create()) << get_error_text();
+    ASSERT_TRUE(controlSetChannelOnOff(_CH1, true));
+    std::vector<short> ch1 = ramp(0);
+    rawDataCh1 = ch1.data();
+    std::vector<float> bins(512, 1.0f);
+    SimulatedClock clock;
+    setPauseClock(&clock);
+    acquisitionBusyFlag = 1;
+    EXPECT_FALSE(export_waveform_excel(records, "1ms"));
+    EXPECT_FALSE(export_fft_to_excel({512, true, bins.data(), bins.data()}));
+    acquisitionBusyFlag = 0;
+    setPauseClock(nullptr);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("desk/Book1.xlsx")));
+    int refused = 0;
+    for (const std::string& m : kernel.notifier->messages()) refused += m == kPauseRefusedMessage;
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(pauseRequestFlag, 0);
 }
 
 TEST_F(DataExportTest, DocumentHoldsTheScreenPicture) {

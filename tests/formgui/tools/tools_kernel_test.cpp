@@ -42,6 +42,13 @@ TEST(ToolsOnTheKernel, TransformDrawsTheXYPlotOnceInstalled) {
         if (expected[i] == 127) {
             ASSERT_EQ(image[i], 127) << "pixel " << i;
         }
+
+    // A channel is placed by the row its 0 V is drawn at: mirrored when inverted.
+    ASSERT_TRUE(controlSetVoltageOffset(_CH2, 120));
+    for (bool inverted : {false, true}) {
+        ASSERT_TRUE(controlSetInvertOnOff(_CH2, inverted));
+        EXPECT_EQ(KernelXYRecords().zeroRow(_CH2), inverted ? 280 : 120);
+    }
 }
 
 TEST(ToolsOnTheKernel, CursorReadoutReachesThePanels) {
