@@ -363,6 +363,23 @@ TEST(StateFile, AverageCountIsLimitedByTheRecordLength) {
     }
 }
 
+// 500k points read nothing below 1 ms/div: the time base is brought to the nearer end of the
+// range, as the commands do.
+TEST(StateFile, TimeDivIsLimitedByTheRecordLength) {
+    struct Case {
+        const char* mode;
+        const char* timeDiv;
+        int expected;
+    };
+    TempDir dir;
+    for (const Case& c : {Case{"7", "16", 17}, Case{"7", "0", 17}, Case{"7", "17", 17}, Case{"7", "25", 25},
+                          Case{"7", "26", 25}, Case{"3", "16", 16}, Case{"3", "26", 26}}) {
+        const State s(dir.write("tb.ini", std::string("[ACQUIRE]\nbufferSizeMode=") + c.mode +
+                                              "\n[HORIZONTAL]\ntimeDiv=" + c.timeDiv + "\n"));
+        EXPECT_EQ(s.d_timeDiv, c.expected) << c.mode << " " << c.timeDiv;
+    }
+}
+
 TEST(StateFile, NamesIgnoreCaseAndNumbersTakeADecimalComma) {
     struct Case {
         const char* text;
