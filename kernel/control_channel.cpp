@@ -166,6 +166,7 @@ bool Control::setTraceInverted(int ch, bool on) {
     const int oldOffset = boundedInt(c.voltageOffset);
     const double mirrored = 400 - oldOffset;
     c.invertOnOff = on;
+    if (mirrored == c.voltageOffset) return true; // the centre mirrors onto itself
     const bool written = setVoltageOffset(ch, mirrored);
     if (!written && c.voltageOffset != mirrored) {
         // The instrument kept the old offset: the trace stays as it was.

@@ -334,6 +334,28 @@ TEST(SetterWire, EveryCommandTakesEffectWholeOrNotAtAll) {
             }
 }
 
+// Inverting mirrors the offset about the centre: at the centre the mirrored offset is the same
+// and nothing needs writing, so a refusing instrument cannot fail it.
+TEST(SetterWire, InvertingMirrorsTheOffsetAndNeedsNoWriteAtTheCentre) {
+    struct Case {
+        double offset;
+        bool ok;
+        double offsetAfter;
+    };
+    for (const Case c : {Case{200, true, 200}, Case{180, false, 180}}) {
+        SCOPED_TRACE(c.offset);
+        SimulatedKernel k(_HW4, true, "[CHANNEL]\nchannelOnOff1=1\nvoltageOffset1=" + std::to_string(c.offset) + "\n");
+        ASSERT_TRUE(k.create()) << get_error_text();
+        k.notifier->clear();
+        k.bus->injectFault({UsbFault::Kind::Stall, -1, false, 0, 2, -1});
+        EXPECT_EQ(controlSetTraceInverted(_CH1, true), c.ok);
+        EXPECT_EQ(controlGetInvertOnOff(_CH1), c.ok);
+        EXPECT_EQ(controlGetVoltageOffset(_CH1), c.offsetAfter);
+        EXPECT_EQ(k.notifier->messages().size(), c.ok ? 0u : 1u);
+        get_error_text();
+    }
+}
+
 TEST(SetterWire, SettingsWithoutDeviceEffect) {
     SimulatedKernel k(_HW2, true);
     ASSERT_TRUE(k.create()) << get_error_text();

@@ -46,8 +46,7 @@ Settings settings() {
     return s;
 }
 
-// The three-point fit of generation 1 rejects a term that comes out exactly 0, which a
-// converter straighter than about a code over its range gives: generation-1 converters bend.
+// Generation-1 converters bend; a straight one is a row of its own.
 void bendConverters(SimHardware& h) {
     h.nonlinear[0] = {0.004, 0.985, 0.015};
     h.nonlinear[1] = {-0.003, 1.012, -0.012};
@@ -223,6 +222,15 @@ TEST(ZeroCalibrationNonlinear, PolynomialsFollowTheConvertersOnGeneration1AndAre
                     << "time/div " << p.timeDiv << " converter " << p.bit << " DAC " << dac;
             }
         }
+    }
+    {
+        // Straight within a code: the fit's bend comes out exactly 0, a pass that corrects nothing.
+        ZeroCalibrationBench bench(_HW1);
+        ASSERT_TRUE(bench.created);
+        for (int c = 0; c < 2; ++c)
+            bench.hardware.nonlinear[c] = bench.hardware.adc1[c] = bench.hardware.adc2[c] = {0.0, 1.0, 0.0};
+        bench.kernel.instrument().setRecordSource(ShortedInput::records(bench.hardware, 0.0));
+        ASSERT_EQ(controlZeroCalibration(_CH1), 1) << get_error_text();
     }
     {
         ZeroCalibrationBench bench(_HW2);
