@@ -2,6 +2,8 @@
 // and compared with values worked out by hand from the formulas of the instrument.
 #include "simulated_kernel.h"
 
+#include "usb.h"
+
 #include "buffer_raw_data.h"
 #include "calibration.h"
 #include "register.h"
@@ -518,7 +520,10 @@ TEST(FrontEndSettling, TheFirstRecordAfterARelayChangeReadsTheInput) {
         ASSERT_TRUE(k.create()) << get_error_text();
         k.instrument().setRecordSource(ShortedInput::records(SimHardware::typical(_HW4), 0.3));
         ASSERT_TRUE(controlSetVoltageDiv(_CH1, c.voltDiv));
+        // The command returns after its relay pulses; the capture waits for the settling.
+        const auto before = k.bus->simulatedClock().now();
         ASSERT_TRUE(controlSetChannelCoupling(_CH1, c.coupling));
+        EXPECT_LT(k.bus->simulatedClock().now() - before, std::chrono::milliseconds(USB::AC_SETTLE_MS));
         short* ch1 = nullptr;
         short* ch2 = nullptr;
         bool captured = false;
