@@ -222,7 +222,9 @@ TEST(KernelLifecycleFile, A500kStateBelowTheRangeStartsInIt) {
     SimulatedKernel k(_HW4, true, file);
     ASSERT_TRUE(k.create()) << get_error_text();
     for (bool loaded : {false, true}) {
-        if (loaded) ASSERT_TRUE(controlLoadState(k.dir().write("user.ini", file).c_str()));
+        if (loaded) {
+            ASSERT_TRUE(controlLoadState(k.dir().write("user.ini", file).c_str()));
+        }
         EXPECT_EQ(controlGetBufferSizeMode(), _500K);
         EXPECT_EQ(controlGetTimeDiv(), _1MS_DIV);
         short* ch1 = nullptr;
