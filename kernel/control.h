@@ -418,7 +418,8 @@ private:
     bool operation(bool dropErrorsOnSuccess_, const std::function<bool()>& body_);
     // One capture: the transport's messages held; the CAPTURES_FAILED_TOLD-th failed capture in
     // a row is told with the transport's texts (not inside an operation, which reports its own
-    // outcome, nor for an instrument that has left: that is told once by the transport).
+    // outcome, nor for an instrument that has left or could not be taken back: the status and
+    // "Reconnection failed" say so).
     bool takeCapture(const std::function<bool()>& capture_);
     int d_capturesFailed = 0; // worker thread
     void takeBack(const State& before_, const Register::Saved& image_);

@@ -78,7 +78,9 @@ bool Control::takeCapture(const std::function<bool()>& capture) {
     const bool ok = capture();
     if (ok) d_capturesFailed = 0;
     if (ok || !captureFailedOnDevice()) return ok;
-    if (++d_capturesFailed != CAPTURES_FAILED_TOLD || t_operations > 0 || instrumentGone()) return false;
+    // A lost instrument shows in the status; a failed take-back has told its end.
+    if (++d_capturesFailed != CAPTURES_FAILED_TOLD || t_operations > 0 || instrumentGone() || d_takeBackGaveUp)
+        return false;
     std::string text = MessageHold::takeHeld();
     if (text.empty()) text = error_message(captureTimedOut() ? _ERR_TIME_OUT : _ERR_READ_BUFFER);
     notifyUser(text);

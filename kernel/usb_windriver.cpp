@@ -184,7 +184,11 @@ int USBWinDriver::finish(UsbStatus status, int transferred, const char* words) {
     if (status == UsbStatus::Success) return transferred;
     if (status == UsbStatus::NoDevice) {
         d_activeLost = true;
-        if (!d_lossReported.exchange(true)) notifyUser(p_backend->statusText(UsbStatus::NoDevice));
+        // A capture or a command that holds its messages shows the loss itself ("Unplugged").
+        if (MessageHold::active())
+            t_heldFailure = p_backend->statusText(UsbStatus::NoDevice);
+        else if (!d_lossReported.exchange(true))
+            notifyUser(p_backend->statusText(UsbStatus::NoDevice));
         return -1;
     }
     // One failure, one message: its two texts must not be split over two boxes.

@@ -5,8 +5,9 @@
 //
 // Transfers return the bytes moved, or -1 on failure after telling the user (notifier.h), in
 // one message, the backend's status text and the words of the operation ("error on read",
-// "error on write", "error on read82", "error on transfer82"), each on a line. Once the active instrument has been
-// unplugged every transfer fails at once with -1 and the loss is told only once.
+// "error on write", "error on read82", "error on transfer82"), each on a line. Once the active
+// instrument has been unplugged every transfer fails at once with -1 and the loss is told only
+// once (unless held, MessageHold).
 // Time-outs are milliseconds. All transfers go to the active (first found) instrument.
 
 #include "usb_backend.h"
@@ -21,10 +22,9 @@
 #include <string>
 #include <vector>
 
-// While one lives, the failures of its thread's transfers tell the user nothing (the loss of
-// the instrument still is told once): a transfer that will be asked again, or an operation
-// that reports its outcome once (a command, a capture, the start, the take-back), holds them
-// back.
+// While one lives, the failures of its thread's transfers tell the user nothing, the loss of
+// the instrument neither: a transfer that will be asked again, or an operation that reports
+// its outcome once (a command, a capture, the start, the take-back), holds them back.
 class MessageHold {
 public:
     MessageHold();

@@ -386,6 +386,9 @@ TEST(FaultMatrix, TheTakeBackRidesOutAGlitchAndEndsClearlyOnAFault) {
                     EXPECT_LE(took, Control::TAKE_BACK_ATTEMPTS * 5000);
                 }
                 EXPECT_FALSE(controlInstrumentReturned()); // given up until the next arrival
+                // "Reconnection failed" has said it: the captures that fail after it add nothing.
+                for (int i = 0; i < 2; ++i) controlAcquire(_CH1, &record, nullptr);
+                EXPECT_TRUE(k.notifier->messages().empty()) << k.notifier->messages().front();
 
                 k.bus->clearFaults();
                 const auto ids = k.bus->attached();
