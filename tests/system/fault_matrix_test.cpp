@@ -425,6 +425,31 @@ TEST(FaultMatrix, AFailedCaptureIsToldOnlyWhenTheNextFailsToo) {
     }
 }
 
+// A flaky cable (the demo's glitchEvery=500): captures and commands ride out every glitch, and
+// nothing is told.
+TEST(FaultMatrix, AGlitchEveryFiveHundredTransfersIsNeverTold) {
+    for (int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        SimulatorConfig config;
+        config.programmed = true;
+        config.glitchEvery = 500;
+        config.glitchKind = kind;
+        SimulatedKernel k(std::make_shared<SimulatedBus>(config), false,
+                          "[CHANNEL]\nchannelOnOff1=1\nchannelOnOff2=1\n[HORIZONTAL]\ntimeDiv=17\n");
+        ASSERT_TRUE(k.create()) << get_error_text();
+        short* ch1 = nullptr;
+        short* ch2 = nullptr;
+        int records = 0;
+        for (int i = 0; i < 600; ++i) {
+            if (i % 50 == 0) EXPECT_TRUE(controlSetVoltageDiv(_CH1, i % 100 == 0 ? _1V_DIV : _2V_DIV));
+            records += controlAcquire(0, &ch1, &ch2);
+        }
+        EXPECT_GT(records, 550);
+        EXPECT_TRUE(k.notifier->messages().empty()) << k.notifier->messages().front();
+        get_error_text();
+    }
+}
+
 // A capture waiting for its trigger (NORMAL mode, single shot) may find its record held back
 // at every read, ETS included: no trigger yet, no error. In AUTO mode it is a time-out.
 TEST(FaultMatrix, ATimedOutReadOfACaptureWaitingForItsTriggerIsNoTrigger) {
