@@ -441,7 +441,9 @@ TEST(FaultMatrix, AGlitchEveryFiveHundredTransfersIsNeverTold) {
         short* ch2 = nullptr;
         int records = 0;
         for (int i = 0; i < 600; ++i) {
-            if (i % 50 == 0) EXPECT_TRUE(controlSetVoltageDiv(_CH1, i % 100 == 0 ? _1V_DIV : _2V_DIV));
+            if (i % 50 == 0) {
+                EXPECT_TRUE(controlSetVoltageDiv(_CH1, i % 100 == 0 ? _1V_DIV : _2V_DIV));
+            }
             records += controlAcquire(0, &ch1, &ch2);
         }
         EXPECT_GT(records, 550);
