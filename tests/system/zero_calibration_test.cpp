@@ -424,6 +424,28 @@ TEST(ZeroCalibrationEnd, ARestoreThatFailsIsAFailure) {
     EXPECT_FALSE(g_control->instrumentDiffers());
 }
 
+// A flaky cable (every N-th transfer fails once): each glitch is asked again, the memory's
+// pages too, and the calibration ends well.
+TEST(ZeroCalibrationGlitch, AFlakyCableIsRiddenOut) {
+    struct Row {
+        int every, kind; // glitchKind: 0 stall, 2 short read
+    } rows[] = {{150, 0}, {300, 0}, {150, 2}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.every) + " kind " + std::to_string(r.kind));
+        SimulatorConfig config;
+        config.programmed = true;
+        config.shortedInputs = true;
+        config.glitchEvery = r.every;
+        config.glitchKind = r.kind;
+        SimulatedKernel k(std::make_shared<SimulatedBus>(config), false,
+                          "[CHANNEL]\nchannelOnOff1=1\nchannelOnOff2=1\n[HORIZONTAL]\ntimeDiv=17\n");
+        ASSERT_TRUE(k.create()) << get_error_text();
+        EXPECT_EQ(controlZeroCalibration(_CH1), 1) << get_error_text();
+        EXPECT_TRUE(k.notifier->messages().empty()) << k.notifier->messages().front();
+        get_error_text();
+    }
+}
+
 // The simulator's own shorted inputs (the demo's setting): the calibration succeeds, and the
 // traces of the user's settings afterwards lie on their zero lines.
 TEST(ZeroCalibrationShortedSimulator, SucceedsAndTheTracesSitOnTheirZeroLines) {
