@@ -4,6 +4,7 @@
 #include "hardware.h"
 #include "state.h"
 #include "trevan_error.h"
+#include "usb_windriver.h"
 
 #include <algorithm>
 #include <cassert>
@@ -17,6 +18,27 @@ int truncateInto(double f, int levels) {
     if (!(f > 0.0)) return 0; // also a NaN
     if (f > levels - 1) return levels - 1;
     return static_cast<int>(f);
+}
+
+// One page transfer, asked again once: a glitch must not end a start-up or a calibration.
+template <class Transfer>
+bool askedAgainOnce(Hardware& hw, Transfer transfer) {
+    {
+        MessageHold hold;
+        if (transfer()) return true;
+    }
+    return !hw.instrumentGone() && transfer();
+}
+
+bool readPages(Hardware& hw, unsigned char* image, int first, int last) {
+    for (int page = first; page < last; ++page) {
+        const int offset = page * CALIBRATION_PAGE_BYTES;
+        if (!askedAgainOnce(hw, [&] {
+                return hw.readMemoryBlock(image + offset, CALIBRATION_MEMORY_ADDRESS + offset, CALIBRATION_TIME_OUT);
+            }))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -52,39 +74,46 @@ bool Calibration::readFromHardware() {
     if (!p_hardware) return false;
     // Everything is read before anything is decoded, so a failed read changes nothing.
     std::array<unsigned char, CALIBRATION_MEMORY_BYTES> image{};
-    auto readPages = [&](int first, int last, int line) {
-        for (int page = first; page < last; ++page) {
-            const int offset = page * CALIBRATION_PAGE_BYTES;
-            // A page that did not come is asked once more: one glitch must not end the start-up.
-            const auto readPage = [&] {
-                return p_hardware->readMemoryBlock(image.data() + offset, CALIBRATION_MEMORY_ADDRESS + offset,
-                                                   CALIBRATION_TIME_OUT);
-            };
-            if (!readPage() && (p_hardware->instrumentGone() || !readPage())) {
-                push_error(_ERR_READ_CALIBRATION, "Kernel\\calibration", line);
-                return false;
-            }
-        }
-        return true;
-    };
-    if (!readPages(0, CALIBRATION_PAGES_HW12, 219)) return false;
+    if (!readPages(*p_hardware, image.data(), 0, CALIBRATION_PAGES_HW12)) {
+        push_error(_ERR_READ_CALIBRATION, "Kernel\\calibration", 219);
+        return false;
+    }
     const std::size_t length = calibrationMemoryLengthNeeded(image.data());
-    if (!readPages(CALIBRATION_PAGES_HW12, static_cast<int>(length) / CALIBRATION_PAGE_BYTES, 267)) return false;
+    if (!readPages(*p_hardware, image.data(), CALIBRATION_PAGES_HW12,
+                   static_cast<int>(length) / CALIBRATION_PAGE_BYTES)) {
+        push_error(_ERR_READ_CALIBRATION, "Kernel\\calibration", 267);
+        return false;
+    }
     return unpackCalibrationMemory(*this, image.data(), length);
 }
 
-bool Calibration::writeToHardware() {
+bool Calibration::readMemory(std::vector<unsigned char>& image, int length) {
+    assert(p_hardware && "p_hardware");
+    const int pages = std::clamp(length, 0, CALIBRATION_MEMORY_BYTES) / CALIBRATION_PAGE_BYTES;
+    image.assign(static_cast<std::size_t>(pages * CALIBRATION_PAGE_BYTES), 0);
+    if (p_hardware && readPages(*p_hardware, image.data(), 0, pages)) return true;
+    push_error(_ERR_READ_CALIBRATION, "Kernel\\calibration", __LINE__);
+    return false;
+}
+
+bool Calibration::writeMemory(const std::vector<unsigned char>& image) {
     assert(p_hardware && "p_hardware");
     if (!p_hardware) return false;
-    const std::vector<unsigned char> bytes = packCalibrationMemory(*this);
-    for (std::size_t offset = 0; offset < bytes.size(); offset += CALIBRATION_PAGE_BYTES) {
-        if (!p_hardware->writeMemoryBlock(bytes.data() + offset, CALIBRATION_MEMORY_ADDRESS + static_cast<int>(offset),
-                                          CALIBRATION_PAGE_BYTES, CALIBRATION_TIME_OUT)) {
-            push_error(_ERR_WRITE_CALIBRATION, "Kernel\\calibration", 310);
+    for (std::size_t offset = 0; offset + CALIBRATION_PAGE_BYTES <= image.size(); offset += CALIBRATION_PAGE_BYTES) {
+        const int address = CALIBRATION_MEMORY_ADDRESS + static_cast<int>(offset);
+        if (!askedAgainOnce(*p_hardware, [&] {
+                return p_hardware->writeMemoryBlock(image.data() + offset, address, CALIBRATION_PAGE_BYTES,
+                                                    CALIBRATION_TIME_OUT);
+            }))
             return false;
-        }
     }
     return true;
+}
+
+bool Calibration::writeToHardware() {
+    if (writeMemory(packCalibrationMemory(*this))) return true;
+    push_error(_ERR_WRITE_CALIBRATION, "Kernel\\calibration", 310);
+    return false;
 }
 
 bool Calibration::buildTables(bool interleave, int channels) {

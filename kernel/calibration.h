@@ -51,11 +51,19 @@ public:
     // The State whose channel coupling and volt/div the tables and getOffset follow; not owned.
     void setState(const State* state_) { p_state = state_; }
 
+    // A page that fails is asked again once (the first failure tells the user nothing), unless
+    // the instrument has left the bus; a page counts as failed only when that fails too.
+    //
     // Error 10 when a page cannot be read; the constants are then unchanged.
     bool readFromHardware();
     // Format 1, 8 or 15 pages by HardwareVersion. Error 11 at the first page that cannot be
     // written; the pages before it stay written.
     bool writeToHardware();
+    // The first length_ bytes of the memory (whole pages) as it holds them now. Error 10.
+    bool readMemory(std::vector<unsigned char>& image_, int length_);
+    // Writes image_ (whole pages) from the memory's start; false at the first page that cannot
+    // be written, the pages before it written. No error.
+    bool writeMemory(const std::vector<unsigned char>& image_);
 
     // A null path means d_path. A missing file, and a missing or blank key, give the key's
     // default. A file that cannot be read, or whose keys are not numbers of their kind or out of

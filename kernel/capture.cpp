@@ -34,6 +34,11 @@ Capture::Capture(Hardware* hardware_p, State* state_p, BufferRawData* bufferRawD
 
 void Capture::setRunStateView(RunStateView* view) { p_view = view ? view : &d_noView; }
 
+void Capture::settleFrontEnd() {
+    // A channel just switched to AC: a record before its settling shows the input's DC decaying.
+    if (d_frontEndChanged.exchange(false)) p_hardware->waitForFrontEnd();
+}
+
 bool Capture::fail(CaptureFailure failure, int errorCode, int line) {
     if (failure == CaptureFailure::Device || failure == CaptureFailure::TimedOut) {
         if (abortReadFlag.load()) {
@@ -191,6 +196,7 @@ bool Capture::acquire(int sel, short** out1, short** out2) {
     const int timeOut = p_state->d_defaultTimeOut;
     if (!fetchRecords(sel, out1, out2, false)) return fail(CaptureFailure::NoNewData);
     p_state->d_triggeredFlag = false;
+    settleFrontEnd();
 
     switch (p_state->d_acquisitionMode) {
     case _REAL_TIME:
@@ -235,6 +241,7 @@ bool Capture::acquireSingle(int sel, short** out1, short** out2) {
     d_failure = CaptureFailure::None;
     const int timeOut = p_state->d_defaultTimeOut;
     if (!fetchRecords(sel, out1, out2, true)) return fail(CaptureFailure::NoNewData);
+    settleFrontEnd();
 
     switch (p_state->d_acquisitionMode) {
     case _REAL_TIME:

@@ -8,6 +8,7 @@
 
 #include "hardware.h"
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -54,6 +55,9 @@ public:
     void setSingleShotStop(std::function<void()> stop_) { d_singleShotStop = std::move(stop_); }
     // Not owned; null restores the no-op view.
     void setRunStateView(RunStateView* view_);
+    // A coupling was switched by a command (GUI thread): the next capture starts once the front
+    // end has settled (Hardware::waitForFrontEnd), so the command returns at once.
+    void frontEndChanged() { d_frontEndChanged = true; }
 
     // One capture in the running state. sel_ 1 or 2 one channel, 0 both. *out1_ receives
     // the raw record of the selected channel (channel 1 for sel_ 0), *out2_ channel 2's for
@@ -105,6 +109,7 @@ private:
     // The selected records hold at least one sample.
     bool hasSamples(int sel_) const;
     void finishSingleShot();
+    void settleFrontEnd();
 
     Hardware* p_hardware;
     State* p_state;
@@ -116,5 +121,6 @@ private:
     RunStateView* p_view = &d_noView;
     CaptureFailure d_failure = CaptureFailure::None;
     int d_mismatchRun = 0;
+    std::atomic<bool> d_frontEndChanged{false};
     std::vector<unsigned char> d_rollBytes;
 };

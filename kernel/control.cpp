@@ -17,6 +17,7 @@
 #include "trevan_error.h"
 #include "usb.h"
 #include "usb_backend_factory.h"
+#include "usb_windriver.h"
 
 #include <new>
 
@@ -109,6 +110,8 @@ bool Control::takeVersions(State& s) {
 }
 
 bool Control::init(int width, int height) {
+    // A start that fails says why through the error stack; one that rides a glitch out says nothing.
+    MessageHold hold;
     p_systemRegistry = create<SystemRegistry>();
     if (!p_systemRegistry) {
         push_error(_ERR_MEMORY, kSource, 78);
@@ -259,6 +262,8 @@ bool Control::instrumentReturned() const {
 
 bool Control::reconnect() {
     if (!p_hardware || !p_calibration || !p_state) return false;
+    // A take-back that fails is told once, with its errors, by the caller.
+    MessageHold hold;
     d_takeBackPending = true;
     const bool back = takeBack();
     if (back || ++d_takeBackAttempts >= TAKE_BACK_ATTEMPTS) {
@@ -274,7 +279,12 @@ bool Control::takeBack() {
     // A unit that lost its power returns unprogrammed: its firmware first, as at start-up.
     if (p_hardware->controllerWaiting() && p_usbBackend && p_systemRegistry)
         DownloadAllDevices(*p_usbBackend, p_systemRegistry->getFirmwarePath());
-    if (!p_hardware->reconnect()) return false;
+    const unsigned long mark = error_mark();
+    if (!p_hardware->reconnect()) {
+        // A refused command request pushes nothing of its own: the failure must still be named.
+        if (!errors_since(mark)) push_error(_ERR_WRITE_REGISTERS, kSource, __LINE__);
+        return false;
+    }
     if (!p_calibration->readFromHardware()) return false;
     if (!takeVersions(*p_state)) return false;
     rebuildCalibrationTables();

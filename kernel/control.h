@@ -263,6 +263,9 @@ public:
     // Steps 1 to 5 of both generations around search_ and fit_, with the restore on failure.
     int runZeroCalibration(int ch_, bool (Control::*search_)(int), bool (Control::*fit_)(int));
     int calibrate(int ch_, bool (Control::*search_)(int), bool (Control::*fit_)(int));
+    // Applies saved_ again after a calibration. False, with the instrument marked as differing,
+    // when a step failed (its error stays): the whole State then goes in before the next capture.
+    bool restoreSettings(const State& saved_);
 
     // ---- channel and time-base settings. Each command that writes the instrument is one
     // change (control_change.cpp): it takes effect whole, or false and the kernel and the
@@ -327,6 +330,9 @@ public:
     bool captureStatusCopiesDiffer() const;
     // The last capture failed on a request to the instrument (timed out or refused).
     bool captureFailedOnDevice() const;
+    // Captures in a row that failed on the instrument after which the user is told, once (a
+    // single one is a glitch the next capture rides out).
+    static constexpr int CAPTURES_FAILED_TOLD = 2;
     // The view the single-shot capture refreshes when it stops the acquisition (not owned;
     // null: none). Install it while no capture runs. False without a capture.
     bool setRunStateView(RunStateView* view_);
@@ -410,6 +416,12 @@ private:
     // messages are held, its changes leave their errors on the stack for the caller to show,
     // and with dropErrorsOnSuccess_ a success leaves none of its own.
     bool operation(bool dropErrorsOnSuccess_, const std::function<bool()>& body_);
+    // One capture: the transport's messages held; the CAPTURES_FAILED_TOLD-th failed capture in
+    // a row is told with the transport's texts (not inside an operation, which reports its own
+    // outcome, nor for an instrument that has left or could not be taken back: the status and
+    // "Reconnection failed" say so).
+    bool takeCapture(const std::function<bool()>& capture_);
+    int d_capturesFailed = 0; // worker thread
     void takeBack(const State& before_, const Register::Saved& image_);
     // Every setting of the State to the instrument, as the setters send it.
     bool sendImage();

@@ -72,6 +72,21 @@ bool Control::operation(bool dropErrorsOnSuccess, const std::function<bool()>& b
     return ok;
 }
 
+bool Control::takeCapture(const std::function<bool()>& capture) {
+    MessageHold hold;
+    MessageHold::takeHeld(); // an earlier glitch's text is not this capture's
+    const bool ok = capture();
+    if (ok) d_capturesFailed = 0;
+    if (ok || !captureFailedOnDevice()) return ok;
+    // A lost instrument shows in the status; a failed take-back has told its end.
+    if (++d_capturesFailed != CAPTURES_FAILED_TOLD || t_operations > 0 || instrumentGone() || d_takeBackGaveUp)
+        return false;
+    std::string text = MessageHold::takeHeld();
+    if (text.empty()) text = error_message(captureTimedOut() ? _ERR_TIME_OUT : _ERR_READ_BUFFER);
+    notifyUser(text);
+    return false;
+}
+
 void Control::takeBack(const State& before, const Register::Saved& image) {
     const State failed = *p_state;
     *p_state = before;

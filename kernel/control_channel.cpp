@@ -5,6 +5,7 @@
 #include "buffer_display_data.h"
 #include "buffer_raw_data.h"
 #include "calibration.h"
+#include "capture.h"
 #include "hardware.h"
 #include "register.h"
 #include "time_base_tables.h"
@@ -83,9 +84,9 @@ bool Control::setChannelCoupling(int ch, int coupling) {
         if (!p_hardware->setRelays(p_register->getRelayByte(), kChannelTimeOut)) return false;
         if (ch == p_state->d_triggerSource && !setTriggerLevel(p_state->d_triggerLevel)) return false;
         if (!finishFrontEndChange(ch)) return false;
-        // The next record is asked for at once: it reads the input without its DC. A whole
-        // State (start-up, take-back) does not wait: the live trace settles as on the bench.
-        if (!d_applyingState) p_hardware->waitForFrontEnd();
+        // The next record is taken once the input's DC is gone; a whole State (start-up,
+        // take-back) does not wait: the live trace settles as on the bench.
+        if (!d_applyingState && p_capture) p_capture->frontEndChanged();
         return true;
     });
 }
@@ -166,6 +167,7 @@ bool Control::setTraceInverted(int ch, bool on) {
     const int oldOffset = boundedInt(c.voltageOffset);
     const double mirrored = 400 - oldOffset;
     c.invertOnOff = on;
+    if (mirrored == c.voltageOffset) return true; // the centre mirrors onto itself
     const bool written = setVoltageOffset(ch, mirrored);
     if (!written && c.voltageOffset != mirrored) {
         // The instrument kept the old offset: the trace stays as it was.

@@ -63,6 +63,7 @@ bool controlSetETSOnOff(bool on) { return g_control->setETSOnOff(on); }
 bool controlSetNumberOfAverage(int count) { return g_control->setNumberOfAverage(count); }
 bool controlSetRunState(int runState) { return g_control->setRunState(runState); }
 int controlGetBufferSizeMode() { return g_control->getBufferSizeMode(); }
+int controlAllowedTimeDiv(int mode, int timeDiv) { return allowedTimeDiv(mode, timeDiv); }
 bool controlGetPeakDetectionOnOff() { return g_control->getPeakDetectionOnOff(); }
 int controlGetNumberOfAverage() { return g_control->getNumberOfAverage(); }
 int controlGetNumberOfAverageMax() { return g_control->getNumberOfAverageMax(); }

@@ -67,6 +67,9 @@ bool controlSetTimeDiv(int timeDiv);
 bool controlGetDelayOnOff();
 int controlGetTimeDiv();
 double controlGetHorizontalPosition();
+// The time/div the record length `mode` allows for `timeDiv` (500k: 1 ms to 400 ms/div, the
+// nearer end for a code outside); needs no kernel.
+int controlAllowedTimeDiv(int mode, int timeDiv);
 
 // ---- acquisition, run state, instrument
 bool controlSetBufferSizeMode(int mode);

@@ -79,7 +79,7 @@ int Control::clearRawChannels(bool history) {
 }
 
 bool Control::acquire(int sel, short** ch1Out, short** ch2Out) {
-    return catchUp() && p_capture->acquire(sel, ch1Out, ch2Out);
+    return takeCapture([&] { return catchUp() && p_capture->acquire(sel, ch1Out, ch2Out); });
 }
 
 bool Control::captureTimedOut() const {
@@ -102,5 +102,5 @@ bool Control::setRunStateView(RunStateView* view) {
 }
 
 bool Control::acquireSingle(int sel, short** ch1Out, short** ch2Out) {
-    return catchUp() && p_capture->acquireSingle(sel, ch1Out, ch2Out);
+    return takeCapture([&] { return catchUp() && p_capture->acquireSingle(sel, ch1Out, ch2Out); });
 }

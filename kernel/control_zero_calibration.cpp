@@ -30,32 +30,21 @@ void pause(Control& c, int ms) {
     clock.sleepFor(std::chrono::milliseconds(ms));
 }
 
-// The pages writeToHardware is about to write, as the memory holds them now.
-bool readMemoryImage(Hardware& hw, int length, std::vector<unsigned char>& image) {
-    image.assign(static_cast<size_t>(length), 0);
-    for (int offset = 0; offset < length; offset += CALIBRATION_PAGE_BYTES)
-        if (!hw.readMemoryBlock(image.data() + offset, CALIBRATION_MEMORY_ADDRESS + offset, CALIBRATION_TIME_OUT))
-            return false;
-    return true;
-}
-
-void writeMemoryImage(Hardware& hw, const std::vector<unsigned char>& image) {
-    for (size_t offset = 0; offset < image.size(); offset += CALIBRATION_PAGE_BYTES)
-        hw.writeMemoryBlock(image.data() + offset, CALIBRATION_MEMORY_ADDRESS + static_cast<int>(offset),
-                            CALIBRATION_PAGE_BYTES, CALIBRATION_TIME_OUT);
-}
+const char* const kPartlyWritten = "the instrument's calibration memory holds part of the new constants: "
+                                   "calibrate again";
 
 // The memory rewritten from the constants. A page that cannot be written leaves some pages
 // new: the pages read beforehand are put back, so the memory keeps what it held.
 bool writeCalibrationMemory(Control& c) {
+    Calibration& cal = *c.p_calibration;
     std::vector<unsigned char> before;
-    const int length = calibrationMemoryLength(c.p_calibration->HardwareVersion);
-    if (!readMemoryImage(*c.p_hardware, length, before)) {
-        push_error(_ERR_READ_CALIBRATION, "kernel\\control_zero_calibration", __LINE__);
-        return false;
-    }
+    if (!cal.readMemory(before, calibrationMemoryLength(cal.HardwareVersion))) return false;
+    const unsigned long mark = error_mark();
     if (c.writeCalibrationToHardware()) return true;
-    writeMemoryImage(*c.p_hardware, before);
+    if (cal.writeMemory(before)) return false;
+    // The next start would read the mixed pages without a word: only a new calibration mends them.
+    drop_errors_since(mark);
+    push_error(_ERR_WRITE_CALIBRATION, "kernel\\control_zero_calibration", __LINE__, kPartlyWritten);
     return false;
 }
 
@@ -95,14 +84,20 @@ int Control::calibrate(int ch, bool (Control::*search)(int), bool (Control::*fit
     // Constants from a signal would blank the display: nothing of them is kept.
     if (!ok && (d_zeroSignalSeen || d_zeroSearchPinned))
         push_error(_ERR_INPUT_NOT_SHORTED, "kernel\\control_zero_calibration", __LINE__);
-    if (ok) {
-        applyState(saved);
-        ok = writeCalibrationMemory(*this);
-    }
+    ok = ok && restoreSettings(saved) && writeCalibrationMemory(*this);
     if (ok) return 1;
     *p_calibration = savedConstants;
-    applyState(saved);
+    restoreSettings(saved);
     return 0;
+}
+
+bool Control::restoreSettings(const State& saved) {
+    const unsigned long mark = error_mark();
+    // A step that failed twice was taken back to the calibration's own setting while the
+    // State holds the user's: the instrument differs until it is applied whole.
+    const bool ok = applyState(saved) && !errors_since(mark);
+    if (!ok) d_instrumentDiffers = true;
+    return ok;
 }
 
 bool Control::resetChannelCalibration(int ch) {

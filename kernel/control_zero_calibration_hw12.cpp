@@ -61,6 +61,7 @@ bool Control::fitNonlinearHw12(int ch) {
             d_zeroSignalSeen = true;
             return false;
         }
+        fit[pass] = storedNonlinear(fit[pass]);
     }
     setPolynomial(one ? cal.nonlinearConstCh1 : cal.nonlinearConstCh2, fit[0]);
     setPolynomial(one ? cal.nonlinearConstADC1Ch1 : cal.nonlinearConstADC1Ch2, fit[1]);

@@ -58,6 +58,7 @@ public:
     // reconnect.
     virtual bool initRelays(int timeOut_) = 0;
     // Returns once a coupling that setRelays switched to AC has settled (the input's DC gone).
+    // The capture after a coupling change waits, so the command returns at once.
     virtual void waitForFrontEnd() {}
     // One record into the sample buffer (sampleRecord()): d_readLength bytes at 10k points,
     // 1,000,128 at 500k; in roll what the instrument sends, at most d_readLength. The

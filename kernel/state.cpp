@@ -319,3 +319,12 @@ bool State::isChannelOn(int ch_) const { return isChannelCode(ch_) && d_channel[
 bool State::areBothChannelsOn() const { return d_channel[_CH1].channelOnOff && d_channel[_CH2].channelOnOff; }
 
 bool State::isRunningDots(int ch_) const { return d_runState == _RUN && d_lineJoinMode == 0 && ch_ != _REFERENCE; }
+
+bool timeDivAllowed(int bufferSizeMode, int timeDiv) {
+    return bufferSizeMode != _500K || (timeDiv >= TIME_DIV_500K_FIRST && timeDiv <= TIME_DIV_500K_LAST);
+}
+
+int allowedTimeDiv(int bufferSizeMode, int timeDiv) {
+    if (timeDivAllowed(bufferSizeMode, timeDiv)) return timeDiv;
+    return timeDiv < TIME_DIV_500K_FIRST ? TIME_DIV_500K_FIRST : TIME_DIV_500K_LAST;
+}

@@ -17,6 +17,13 @@
 
 class Calibration;
 
+// The time/div codes a record length allows: _500K only _1MS_DIV .. _400MS_DIV (its other rows
+// read nothing), _10K every code. A code outside is moved to the nearer end.
+inline constexpr int TIME_DIV_500K_FIRST = _1MS_DIV;
+inline constexpr int TIME_DIV_500K_LAST = _400MS_DIV;
+bool timeDivAllowed(int bufferSizeMode_, int timeDiv_);
+int allowedTimeDiv(int bufferSizeMode_, int timeDiv_);
+
 // One channel's settings; State keeps one per channel code. The state-file key of a field
 // is its name followed by the channel number, in section "CHANNEL".
 struct ChannelSettings {

@@ -166,6 +166,8 @@ bool State::readIni(const std::string& path, int channelCount_, std::string* why
     // A level beyond the screen has no marker to drag it back with.
     for (int ch = _CH1; ch <= channelsInFile(channelCount_); ++ch)
         d_channel[ch].triggerOffset = std::clamp(d_channel[ch].triggerOffset, 0.0, 400.0);
+    // A 500k record below 1 ms/div would start with a method that reads nothing.
+    d_timeDiv = allowedTimeDiv(d_bufferSizeMode, d_timeDiv);
     // Each history record of the average is a whole record: keep to the mode's maximum.
     if (d_averageCount > (d_bufferSizeMode == _500K ? 16 : 128)) d_averageCount = 1;
 

@@ -8,18 +8,21 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
 const char* const kWindriverSource = "kernel\\usb_windriver";
 
 thread_local int t_messageHolds = 0;
+thread_local std::string t_heldFailure;
 
 } // namespace
 
 MessageHold::MessageHold() { ++t_messageHolds; }
 MessageHold::~MessageHold() { --t_messageHolds; }
 bool MessageHold::active() { return t_messageHolds > 0; }
+std::string MessageHold::takeHeld() { return std::exchange(t_heldFailure, std::string()); }
 
 USBWinDriver::USBWinDriver(std::shared_ptr<UsbBackend> backend) : p_backend(std::move(backend)) {}
 
@@ -181,12 +184,19 @@ int USBWinDriver::finish(UsbStatus status, int transferred, const char* words) {
     if (status == UsbStatus::Success) return transferred;
     if (status == UsbStatus::NoDevice) {
         d_activeLost = true;
-        if (!d_lossReported.exchange(true)) notifyUser(p_backend->statusText(UsbStatus::NoDevice));
+        // A capture or a command that holds its messages shows the loss itself ("Unplugged").
+        if (MessageHold::active())
+            t_heldFailure = p_backend->statusText(UsbStatus::NoDevice);
+        else if (!d_lossReported.exchange(true))
+            notifyUser(p_backend->statusText(UsbStatus::NoDevice));
         return -1;
     }
-    if (MessageHold::active()) return -1;
-    notifyUser(p_backend->statusText(status));
-    notifyUser(words);
+    // One failure, one message: its two texts must not be split over two boxes.
+    std::string text = std::string(p_backend->statusText(status)) + "\n" + words;
+    if (MessageHold::active())
+        t_heldFailure = std::move(text);
+    else
+        notifyUser(text);
     return -1;
 }
 

@@ -3,10 +3,11 @@
 // to it: vendor control transfers on the default pipe and bulk reads from pipe 0x82.
 // Works on a UsbBackend (libusb or the simulated instrument).
 //
-// Transfers return the bytes moved, or -1 on failure after telling the user (notifier.h)
-// the backend's status text and the words of the operation ("error on read", "error on
-// write", "error on read82", "error on transfer82"). Once the active instrument has been
-// unplugged every transfer fails at once with -1 and the loss is told only once.
+// Transfers return the bytes moved, or -1 on failure after telling the user (notifier.h), in
+// one message, the backend's status text and the words of the operation ("error on read",
+// "error on write", "error on read82", "error on transfer82"), each on a line. Once the active
+// instrument has been unplugged every transfer fails at once with -1 and the loss is told only
+// once (unless held, MessageHold).
 // Time-outs are milliseconds. All transfers go to the active (first found) instrument.
 
 #include "usb_backend.h"
@@ -21,9 +22,9 @@
 #include <string>
 #include <vector>
 
-// While one lives, the failures of its thread's transfers tell the user nothing (the loss of
-// the instrument still is told once): a transfer that will be asked again, or an operation
-// that reports its outcome once through the error stack, holds them back.
+// While one lives, the failures of its thread's transfers tell the user nothing, the loss of
+// the instrument neither: a transfer that will be asked again, or an operation that reports
+// its outcome once (a command, a capture, the start, the take-back), holds them back.
 class MessageHold {
 public:
     MessageHold();
@@ -31,6 +32,10 @@ public:
     MessageHold(const MessageHold&) = delete;
     MessageHold& operator=(const MessageHold&) = delete;
     static bool active();
+    // The text of this thread's last held-back failure (the status text and the operation's
+    // words, a line each), for the one that tells the outcome; empty when none was held since
+    // the last call.
+    static std::string takeHeld();
 };
 
 class USBWinDriver {

@@ -180,7 +180,8 @@ Quadratic nonlinearFromCodes(const std::array<int, 3>& codes, int adcLevels) {
 }
 
 bool nonlinearWithinLimits(const Quadratic& q) {
-    if (q.q0 == 0 || q.q1 == 1 || q.q2 == 0) return false;
     if (std::fabs(q.q0) > 0.5 || std::fabs(q.q2) > 0.5) return false;
     return q.q1 >= 0.5 && q.q1 <= 1.5;
 }
+
+Quadratic storedNonlinear(const Quadratic& q) { return q.q0 == 0 ? Quadratic{} : q; }

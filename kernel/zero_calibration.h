@@ -143,6 +143,9 @@ struct Quadratic {
 Quadratic quadraticThrough(const std::array<double, 3>& x_, const std::array<double, 3>& y_);
 // The points of one pass: x = DAC value / 1000, y = code x 2 / N + 1.5.
 Quadratic nonlinearFromCodes(const std::array<int, 3>& codes_, int adcLevels_);
-// False when q0 or q2 is exactly 0 or q1 exactly 1 (the points were not measured), |q0| or |q2|
-// is above 0.5, or q1 lies outside 0.5 .. 1.5.
+// False when |q0| or |q2| is above 0.5, or q1 lies outside 0.5 .. 1.5: not a converter's
+// bend but a signal on the input.
 bool nonlinearWithinLimits(const Quadratic& q_);
+// What a pass stores: its fit, or (0, 1, 0) for a converter straight within a code (q0 exactly
+// 0), which the correction table reads as the code itself whatever q1 and q2 say.
+Quadratic storedNonlinear(const Quadratic& q_);

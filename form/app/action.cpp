@@ -31,9 +31,7 @@ constexpr const char* kSource = "form\\action";
 constexpr const char* kStateFilter = "INI files (*.ini)|*.ini";
 constexpr const char* kReferenceFilter = "Reference files (*.ref)|*.REF";
 
-constexpr int k500kLowestTimeDiv = _1MS_DIV;    // 17
-constexpr int k500kHighestTimeDiv = _400MS_DIV; // 25
-constexpr int kHighestClickTimeDiv = _10S_DIV;  // 29, the last code the main window offers
+constexpr int kHighestClickTimeDiv = _10S_DIV; // 29, the last code the main window offers
 
 bool isTraceChannel(int ch) { return ch >= _CH1 && ch <= _REFERENCE; }
 bool isInputChannel(int ch) { return ch == _CH1 || ch == _CH2; }
@@ -79,9 +77,9 @@ void withWorkerStopped(Work&& work) {
 // The time/div the 500k record length allows for `code`; shows the range message when it
 // differs.
 int clampTo500kRange(int code) {
-    if (code >= k500kLowestTimeDiv && code <= k500kHighestTimeDiv) return code;
-    showMessage(k500kRangeMessage);
-    return code < k500kLowestTimeDiv ? k500kLowestTimeDiv : k500kHighestTimeDiv;
+    const int allowed = controlAllowedTimeDiv(_500K, code);
+    if (allowed != code) showMessage(k500kRangeMessage);
+    return allowed;
 }
 
 // Bounded: the intensity factor comes from the state file, where any float is allowed.
@@ -263,7 +261,8 @@ bool ActionUnit::actionSetBufferSize(int mode) {
             showMessage(kXYPlotTenKMessage);
             mode = _10K;
         }
-        if (mode == _500K && controlGetRunState() == _RUN) applyCurrent500kRange();
+        // Stopped too: the record the next run or start takes is read at this time base.
+        if (mode == _500K) applyCurrent500kRange();
         controlSetBufferSizeMode(mode);
         views().updateBufferSizeView();
         if (mode == _500K && controlGetNumberOfAverage() > controlGetNumberOfAverageMax()) {
@@ -466,10 +465,11 @@ bool ActionUnit::actionSelectObject(int code) {
 
 bool ActionUnit::actionSetTimeDiv(int code) {
     withTimeBaseWait([this, requested = code] {
-        // The 500k range is enforced inside the wait: the cycle writes the run state when a
-        // single shot ends. The one change of the time base follows.
+        // The 500k range is enforced inside the wait, in every run state: a stopped time base
+        // is the one the next run and the next start take. The one change of the time base
+        // follows.
         int code = requested;
-        if (controlGetBufferSizeMode() == _500K && controlGetRunState() == _RUN) code = clampTo500kRange(code);
+        if (controlGetBufferSizeMode() == _500K) code = clampTo500kRange(code);
         require(code >= _2NS_DIV && code <= _100S_DIV, "timeDiv_ >= _2NS_DIV && timeDiv_ <= _100S_DIV", kSource, 700);
         controlSetTimeDiv(code);
         views().updateTimeDivView();

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -82,6 +83,14 @@ void TFormMain::updateTimeDivView() {
     const int timeDiv = controlGetTimeDiv();
     {
         const QSignalBlocker block(cbTimeDiv);
+        // Only the time bases the record length reads: a 500k record below 1 ms/div has none.
+        const int mode = controlGetBufferSizeMode();
+        if (auto* model = qobject_cast<QStandardItemModel*>(cbTimeDiv->model()))
+            for (int i = 0; i < cbTimeDiv->count(); ++i) {
+                QStandardItem* item = model->item(i);
+                const bool allowed = controlAllowedTimeDiv(mode, i) == i;
+                if (item && item->isEnabled() != allowed) item->setEnabled(allowed);
+            }
         cbTimeDiv->setCurrentIndex(timeDiv >= 0 && timeDiv < cbTimeDiv->count() ? timeDiv : -1);
     }
     rememberComboTexts();

@@ -330,10 +330,11 @@ TEST_F(CalibrationMemoryTest, FailedWriteStopsAtThePageAndKeepsThoseBefore) {
             Calibration c;
             fillRandom(c, 99u, gen);
             c.p_hardware = &fake;
-            fake.failCall("writeMemoryBlock", failing);
+            // For good: the page is asked twice, then nothing more.
+            fake.failCall("writeMemoryBlock", failing, true);
             EXPECT_FALSE(c.writeToHardware());
             EXPECT_STREQ(get_error_text(), "Error : Can't write calibration data to hardware\n");
-            EXPECT_EQ(fake.count("writeMemoryBlock"), failing); // nothing after the failure
+            EXPECT_EQ(fake.count("writeMemoryBlock"), failing + 1);
             const std::vector<unsigned char> image = packCalibrationMemory(c);
             const size_t written = static_cast<size_t>(failing - 1) * 64;
             EXPECT_TRUE(std::equal(image.begin(), image.begin() + static_cast<long>(written), fake.memory.begin()));

@@ -349,17 +349,27 @@ TEST(StateFile, ValuesOutOfRangeGiveTheDefault) {
     }
 }
 
-TEST(StateFile, AverageCountIsLimitedByTheRecordLength) {
+// Each average history record is a whole record, and 500k points read nothing below 1 ms/div:
+// the count keeps to the mode's maximum, the time base to the nearer end of the 500k range.
+TEST(StateFile, AverageCountAndTimeDivAreLimitedByTheRecordLength) {
     struct Case {
         const char* mode;
-        const char* count;
+        const char* key; // section and name
+        const char* value;
+        Field field;
         int expected;
     };
+    const char* const count = "CHANNEL]\nnumberOfAverage";
+    const char* const base = "HORIZONTAL]\ntimeDiv";
     TempDir dir;
-    for (const Case& c : {Case{"7", "16", 16}, Case{"7", "17", 1}, Case{"3", "17", 17}}) {
-        const State s(dir.write("avg.ini", std::string("[ACQUIRE]\nbufferSizeMode=") + c.mode +
-                                               "\n[CHANNEL]\nnumberOfAverage=" + c.count + "\n"));
-        EXPECT_EQ(s.d_averageCount, c.expected) << c.mode << " " << c.count;
+    for (const Case& c :
+         {Case{"7", count, "16", average, 16}, Case{"7", count, "17", average, 1}, Case{"3", count, "17", average, 17},
+          Case{"7", base, "16", timeDiv, 17}, Case{"7", base, "0", timeDiv, 17}, Case{"7", base, "17", timeDiv, 17},
+          Case{"7", base, "25", timeDiv, 25}, Case{"7", base, "26", timeDiv, 25}, Case{"3", base, "16", timeDiv, 16},
+          Case{"3", base, "26", timeDiv, 26}}) {
+        const State s(dir.write("limit.ini", std::string("[ACQUIRE]\nbufferSizeMode=") + c.mode + "\n[" + c.key + "=" +
+                                                 c.value + "\n"));
+        EXPECT_EQ(c.field(s), c.expected) << c.mode << " " << c.key << " " << c.value;
     }
 }
 

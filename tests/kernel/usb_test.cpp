@@ -241,8 +241,8 @@ struct FailureCase {
 };
 
 // A write (and the version read) that fails is asked again once: one failure passes without a
-// word; two report the error and the transport's two messages.
-TEST(Usb, FailedTransfersReportTheirErrorAndTwoMessages) {
+// word; two report the error and the transport's two texts, in one message.
+TEST(Usb, FailedTransfersReportTheirErrorAndOneMessage) {
     static std::array<unsigned char, 32> block{};
     const std::vector<FailureCase> cases = {
         {0xB1, [](USB& u) { return u.writeRegisters(block.data(), 500); }, "Error : Can't write FPGA registers\n",
@@ -276,7 +276,8 @@ TEST(Usb, FailedTransfersReportTheirErrorAndTwoMessages) {
         rig.bus->injectFault({UsbFault::Kind::Stall, c.request, false, 0, askedAgain ? 2 : 1, -1});
         EXPECT_FALSE(c.call(*rig.usb)) << std::hex << c.request;
         EXPECT_STREQ(get_error_text(), c.errorText) << std::hex << c.request;
-        EXPECT_EQ(rig.notifier->messages(), (std::vector<std::string>{rig.bus->statusText(UsbStatus::Stall), c.words}))
+        EXPECT_EQ(rig.notifier->messages(),
+                  (std::vector<std::string>{std::string(rig.bus->statusText(UsbStatus::Stall)) + "\n" + c.words}))
             << std::hex << c.request;
     }
 }
@@ -291,7 +292,8 @@ TEST(Usb, BulkPipeOperations) {
     EXPECT_EQ(rig.bus->transfers().back().kind, TransferRecord::Kind::ClearHalt);
     rig.bus->injectFault({UsbFault::Kind::Stall, -1, true, 0, 1, -1});
     EXPECT_FALSE(rig.usb->flushBulkPipe());
-    EXPECT_EQ(rig.notifier->messages().back(), "error on transfer82");
+    EXPECT_EQ(rig.notifier->messages().back(),
+              std::string(rig.bus->statusText(UsbStatus::Stall)) + "\nerror on transfer82");
 }
 
 // Sample-buffer reads ----------------------------------------------------------------
@@ -417,7 +419,7 @@ TEST_F(SampleBuffer, ReadWithoutTimeOutWaitsInSlicesUpToACeiling) {
               static_cast<size_t>(USBWinDriver::NO_TIMEOUT_CEILING_MS / USBWinDriver::NO_TIMEOUT_SLICE_MS));
     EXPECT_EQ((rig.now() - before).count(), 2000); // a dead instrument holds a capture 2 s at most
     EXPECT_EQ(rig.notifier->messages(),
-              (std::vector<std::string>{rig.bus->statusText(UsbStatus::Timeout), "error on read82"}));
+              (std::vector<std::string>{std::string(rig.bus->statusText(UsbStatus::Timeout)) + "\nerror on read82"}));
     EXPECT_STREQ(get_error_text(), "Error : Can't read data from buffer\n");
 }
 

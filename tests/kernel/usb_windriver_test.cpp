@@ -124,7 +124,7 @@ TEST_F(TimeoutRepeat, AutoModeRepeatsStayWithinTheirBudget) {
         EXPECT_EQ((bus->simulatedClock().now() - before).count(), static_cast<long>(c.reads) * c.timeOut);
         EXPECT_EQ(driver->lastStatus(), UsbStatus::Timeout);
         EXPECT_EQ(notifier->messages(),
-                  (std::vector<std::string>{bus->statusText(UsbStatus::Timeout), "error on read"}));
+                  (std::vector<std::string>{std::string(bus->statusText(UsbStatus::Timeout)) + "\nerror on read"}));
         bus->clearFaults();
     }
 }
@@ -155,7 +155,8 @@ TEST_F(TimeoutRepeat, NormalModeReturnsWhatArrivedWithoutMessage) {
 TEST_F(TimeoutRepeat, WritesAreNotRepeated) {
     bus->injectFault({UsbFault::Kind::Timeout, 0xD0, false, 0, 1, -1});
     EXPECT_EQ(driver->controlWrite(nullptr, 0, kCommandSetup, 500, 0), -1);
-    EXPECT_EQ(notifier->messages(), (std::vector<std::string>{bus->statusText(UsbStatus::Timeout), "error on write"}));
+    EXPECT_EQ(notifier->messages(),
+              (std::vector<std::string>{std::string(bus->statusText(UsbStatus::Timeout)) + "\nerror on write"}));
 }
 
 TEST(UsbWinDriver, UnpluggingIsReportedOnceAndLaterTransfersFailAtOnce) {

@@ -134,11 +134,17 @@ TEST(ZeroCalibrationFit, QuadraticThroughThreePointsAndItsLimits) {
     struct Row {
         Quadratic q;
         bool ok;
-    } rows[] = {{{0.01, 0.99, 0.02}, true},   {{0.0, 0.99, 0.02}, false},  {{0.01, 1.0, 0.02}, false},
-                {{0.01, 0.99, 0.0}, false},   {{0.6, 0.99, 0.02}, false},  {{-0.6, 0.99, 0.02}, false},
-                {{0.01, 0.99, -0.51}, false}, {{0.01, 0.49, 0.02}, false}, {{0.01, 1.51, 0.02}, false},
-                {{-0.5, 1.5, 0.5}, true}};
+    } rows[] = {{{0.01, 0.99, 0.02}, true},  {{0.0, 0.99, 0.02}, true},    {{0.01, 1.0, 0.02}, true},
+                {{0.01, 0.99, 0.0}, true},   {{0.0, 1.0, 0.0}, true},      {{0.6, 0.99, 0.02}, false},
+                {{-0.6, 0.99, 0.02}, false}, {{0.01, 0.99, -0.51}, false}, {{0.01, 0.49, 0.02}, false},
+                {{0.01, 1.51, 0.02}, false}, {{-0.5, 1.5, 0.5}, true}};
     for (const Row& r : rows) EXPECT_EQ(nonlinearWithinLimits(r.q), r.ok) << r.q.q0 << " " << r.q.q1 << " " << r.q.q2;
+    // A straight fit corrects nothing; a bent one is kept.
+    const Quadratic straight = storedNonlinear({0.0, 0.99, 0.02});
+    EXPECT_EQ(straight.q0, 0.0);
+    EXPECT_EQ(straight.q1, 1.0);
+    EXPECT_EQ(straight.q2, 0.0);
+    EXPECT_EQ(storedNonlinear({0.01, 0.99, 0.0}).q1, 0.99);
 }
 
 } // namespace

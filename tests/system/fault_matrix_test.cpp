@@ -298,6 +298,9 @@ TEST(FaultMatrix, AGlitchOnTheFirstRequestsIsAskedAgain) {
     const Row rows[] = {
         {UsbFault::Kind::Stall, 0xC5, 0, false},
         {UsbFault::Kind::ShortRead, 0xC5, 0, false},
+        // A calibration-memory page: asked again without a word.
+        {UsbFault::Kind::Stall, 0xC7, 3, false},
+        {UsbFault::Kind::Timeout, 0xC7, 0, false},
         {UsbFault::Kind::Stall, -1, 0, true},
         {UsbFault::Kind::Timeout, -1, 0, true},
         {UsbFault::Kind::Stall, -1, 1, true},
@@ -364,21 +367,28 @@ TEST(FaultMatrix, TheTakeBackRidesOutAGlitchAndEndsClearlyOnAFault) {
                 const std::string errors = get_error_text();
                 const long took = (k.bus->simulatedClock().now() - before).count();
                 short* record = nullptr;
+                const std::vector<std::string> told = k.notifier->messages();
                 if (form == Form::Once) {
                     EXPECT_TRUE(back) << errors;
                     EXPECT_LE(attempts, 2);
+                    EXPECT_TRUE(told.empty()) << told.front();
                     EXPECT_TRUE(controlAcquire(_CH1, &record, nullptr)) << get_error_text();
                     continue;
                 }
                 EXPECT_FALSE(back);
                 EXPECT_EQ(attempts, Control::TAKE_BACK_ATTEMPTS);
-                EXPECT_TRUE(!errors.empty() || !k.notifier->messages().empty());
+                // The caller tells the end once, with these errors; the transport told nothing.
+                EXPECT_NE(errors, "");
+                EXPECT_TRUE(told.empty()) << told.front();
                 // Within 5 s an attempt; the relay initialisation pulses every relay whatever
                 // its writes return, so a relay line that never answers takes longer.
                 if (r.request != 0xB5 || kind != UsbFault::Kind::Timeout) {
                     EXPECT_LE(took, Control::TAKE_BACK_ATTEMPTS * 5000);
                 }
                 EXPECT_FALSE(controlInstrumentReturned()); // given up until the next arrival
+                // "Reconnection failed" has said it: the captures that fail after it add nothing.
+                for (int i = 0; i < 2; ++i) controlAcquire(_CH1, &record, nullptr);
+                EXPECT_TRUE(k.notifier->messages().empty()) << k.notifier->messages().front();
 
                 k.bus->clearFaults();
                 const auto ids = k.bus->attached();
@@ -390,6 +400,56 @@ TEST(FaultMatrix, TheTakeBackRidesOutAGlitchAndEndsClearlyOnAFault) {
                 EXPECT_TRUE(controlReconnect()) << get_error_text();
                 EXPECT_TRUE(controlAcquire(_CH1, &record, nullptr)) << get_error_text();
             }
+}
+
+// A capture that fails is a glitch the next one rides out: it stays on the error stack, and
+// only a second failed capture in a row is told, once, with both texts of its transfer.
+TEST(FaultMatrix, AFailedCaptureIsToldOnlyWhenTheNextFailsToo) {
+    SimulatedKernel k(_HW4, true, "[CHANNEL]\nchannelOnOff1=1\n[HORIZONTAL]\ntimeDiv=17\n");
+    ASSERT_TRUE(k.create()) << get_error_text();
+    const std::string told = std::string(k.bus->statusText(UsbStatus::Stall)) + "\nerror on read82";
+    struct Step {
+        int failing; // captures whose bulk read stalls
+        size_t toldAfter;
+    } steps[] = {{1, 0}, {1, 0}, {3, 1}, {2, 2}};
+    short* record = nullptr;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.failing);
+        k.bus->injectFault({UsbFault::Kind::Stall, -1, true, 0, step.failing, -1});
+        for (int i = 0; i < step.failing; ++i) EXPECT_FALSE(controlAcquire(_CH1, &record, nullptr));
+        EXPECT_NE(std::string(get_error_text()).find(error_message(_ERR_READ_BUFFER)), std::string::npos);
+        EXPECT_TRUE(controlAcquire(_CH1, &record, nullptr)) << get_error_text();
+        const std::vector<std::string> messages = k.notifier->messages();
+        ASSERT_EQ(messages.size(), step.toldAfter);
+        for (const std::string& m : messages) EXPECT_EQ(m, told);
+    }
+}
+
+// A flaky cable (the demo's glitchEvery=500): captures and commands ride out every glitch, and
+// nothing is told.
+TEST(FaultMatrix, AGlitchEveryFiveHundredTransfersIsNeverTold) {
+    for (int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        SimulatorConfig config;
+        config.programmed = true;
+        config.glitchEvery = 500;
+        config.glitchKind = kind;
+        SimulatedKernel k(std::make_shared<SimulatedBus>(config), false,
+                          "[CHANNEL]\nchannelOnOff1=1\nchannelOnOff2=1\n[HORIZONTAL]\ntimeDiv=17\n");
+        ASSERT_TRUE(k.create()) << get_error_text();
+        short* ch1 = nullptr;
+        short* ch2 = nullptr;
+        int records = 0;
+        for (int i = 0; i < 600; ++i) {
+            if (i % 50 == 0) {
+                EXPECT_TRUE(controlSetVoltageDiv(_CH1, i % 100 == 0 ? _1V_DIV : _2V_DIV));
+            }
+            records += controlAcquire(0, &ch1, &ch2);
+        }
+        EXPECT_GT(records, 550);
+        EXPECT_TRUE(k.notifier->messages().empty()) << k.notifier->messages().front();
+        get_error_text();
+    }
 }
 
 // A capture waiting for its trigger (NORMAL mode, single shot) may find its record held back

@@ -215,6 +215,26 @@ TEST(KernelLifecycleFile, TheDelayedPositionIsAppliedAsSaved) {
     }
 }
 
+// A 500k state saved below 1 ms/div (by an older version, or by hand) starts at 1 ms/div, and
+// its records come; a loaded one too.
+TEST(KernelLifecycleFile, A500kStateBelowTheRangeStartsInIt) {
+    const std::string file = "[CHANNEL]\nchannelOnOff1=1\n[ACQUIRE]\nbufferSizeMode=7\n[HORIZONTAL]\ntimeDiv=12\n";
+    SimulatedKernel k(_HW4, true, file);
+    ASSERT_TRUE(k.create()) << get_error_text();
+    for (bool loaded : {false, true}) {
+        if (loaded) {
+            ASSERT_TRUE(controlLoadState(k.dir().write("user.ini", file).c_str()));
+        }
+        EXPECT_EQ(controlGetBufferSizeMode(), _500K);
+        EXPECT_EQ(controlGetTimeDiv(), _1MS_DIV);
+        short* ch1 = nullptr;
+        short* ch2 = nullptr;
+        bool captured = false;
+        for (int i = 0; i < 5 && !captured; ++i) captured = controlAcquire(_CH1, &ch1, &ch2);
+        EXPECT_TRUE(captured) << (loaded ? "loaded: " : "start-up: ") << get_error_text();
+    }
+}
+
 TEST(KernelLifecycleFile, MissingRegistryFails) {
     // Without a user file the kernel reads the system-wide one, which the installed package
     // puts there.

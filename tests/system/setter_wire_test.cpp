@@ -2,6 +2,8 @@
 // and compared with values worked out by hand from the formulas of the instrument.
 #include "simulated_kernel.h"
 
+#include "usb.h"
+
 #include "buffer_raw_data.h"
 #include "calibration.h"
 #include "register.h"
@@ -334,6 +336,28 @@ TEST(SetterWire, EveryCommandTakesEffectWholeOrNotAtAll) {
             }
 }
 
+// Inverting mirrors the offset about the centre: at the centre the mirrored offset is the same
+// and nothing needs writing, so a refusing instrument cannot fail it.
+TEST(SetterWire, InvertingMirrorsTheOffsetAndNeedsNoWriteAtTheCentre) {
+    struct Case {
+        double offset;
+        bool ok;
+        double offsetAfter;
+    };
+    for (const Case c : {Case{200, true, 200}, Case{180, false, 180}}) {
+        SCOPED_TRACE(c.offset);
+        SimulatedKernel k(_HW4, true, "[CHANNEL]\nchannelOnOff1=1\nvoltageOffset1=" + std::to_string(c.offset) + "\n");
+        ASSERT_TRUE(k.create()) << get_error_text();
+        k.notifier->clear();
+        k.bus->injectFault({UsbFault::Kind::Stall, -1, false, 0, 2, -1});
+        EXPECT_EQ(controlSetTraceInverted(_CH1, true), c.ok);
+        EXPECT_EQ(controlGetInvertOnOff(_CH1), c.ok);
+        EXPECT_EQ(controlGetVoltageOffset(_CH1), c.offsetAfter);
+        EXPECT_EQ(k.notifier->messages().size(), c.ok ? 0u : 1u);
+        get_error_text();
+    }
+}
+
 TEST(SetterWire, SettingsWithoutDeviceEffect) {
     SimulatedKernel k(_HW2, true);
     ASSERT_TRUE(k.create()) << get_error_text();
@@ -496,7 +520,10 @@ TEST(FrontEndSettling, TheFirstRecordAfterARelayChangeReadsTheInput) {
         ASSERT_TRUE(k.create()) << get_error_text();
         k.instrument().setRecordSource(ShortedInput::records(SimHardware::typical(_HW4), 0.3));
         ASSERT_TRUE(controlSetVoltageDiv(_CH1, c.voltDiv));
+        // The command returns after its relay pulses; the capture waits for the settling.
+        const auto before = k.bus->simulatedClock().now();
         ASSERT_TRUE(controlSetChannelCoupling(_CH1, c.coupling));
+        EXPECT_LT(k.bus->simulatedClock().now() - before, std::chrono::milliseconds(USB::AC_SETTLE_MS));
         short* ch1 = nullptr;
         short* ch2 = nullptr;
         bool captured = false;

@@ -46,8 +46,7 @@ Settings settings() {
     return s;
 }
 
-// The three-point fit of generation 1 rejects a term that comes out exactly 0, which a
-// converter straighter than about a code over its range gives: generation-1 converters bend.
+// Generation-1 converters bend; a straight one is a row of its own.
 void bendConverters(SimHardware& h) {
     h.nonlinear[0] = {0.004, 0.985, 0.015};
     h.nonlinear[1] = {-0.003, 1.012, -0.012};
@@ -225,6 +224,15 @@ TEST(ZeroCalibrationNonlinear, PolynomialsFollowTheConvertersOnGeneration1AndAre
         }
     }
     {
+        // Straight within a code: the fit's bend comes out exactly 0, a pass that corrects nothing.
+        ZeroCalibrationBench bench(_HW1);
+        ASSERT_TRUE(bench.created);
+        for (int c = 0; c < 2; ++c)
+            bench.hardware.nonlinear[c] = bench.hardware.adc1[c] = bench.hardware.adc2[c] = {0.0, 1.0, 0.0};
+        bench.kernel.instrument().setRecordSource(ShortedInput::records(bench.hardware, 0.0));
+        ASSERT_EQ(controlZeroCalibration(_CH1), 1) << get_error_text();
+    }
+    {
         ZeroCalibrationBench bench(_HW2);
         ASSERT_TRUE(bench.created);
         ASSERT_EQ(controlZeroCalibration(_CH1), 1) << get_error_text();
@@ -288,11 +296,11 @@ INSTANTIATE_TEST_SUITE_P(SaturationAndMemoryFaults, ZeroCalibrationFault,
                              CalibrationFault{"LiveSignalHW4", _HW4, NAN, -1, 0, 0, _ERR_INPUT_NOT_SHORTED},
                              CalibrationFault{"LiveSignalHW3", _HW3, NAN, -1, 0, 0, _ERR_INPUT_NOT_SHORTED},
                              CalibrationFault{"LiveSignalHW1", _HW1, NAN, -1, 0, 0, _ERR_INPUT_NOT_SHORTED},
-                             // Three pages written, the fourth refused: the three are put back.
-                             CalibrationFault{"FourthPageRefused", _HW3, 0.0, 0xD1, 3, 1, _ERR_WRITE_CALIBRATION},
+                             // Three pages written, the fourth refused twice: the three are put back.
+                             CalibrationFault{"FourthPageRefused", _HW3, 0.0, 0xD1, 3, 2, _ERR_WRITE_CALIBRATION},
                              CalibrationFault{"NoPageWritten", _HW1, 0.0, 0xD1, 0, -1, _ERR_WRITE_CALIBRATION},
                              // What the memory holds cannot be read first: nothing is written.
-                             CalibrationFault{"MemoryUnreadable", _HW4, 0.0, 0xC7, 5, 1, _ERR_READ_CALIBRATION}),
+                             CalibrationFault{"MemoryUnreadable", _HW4, 0.0, 0xC7, 5, 2, _ERR_READ_CALIBRATION}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Passes the shorted input's records on, spoiling the chosen captures: every sample word gets
@@ -358,12 +366,82 @@ TEST(ZeroCalibrationGlitch, OneFailedTransferIsRetried) {
         {"bulk time-out", {UsbFault::Kind::Timeout, -1, true, 30, 1, -1}},
         {"short read", {UsbFault::Kind::ShortRead, -1, true, 30, 1, -1}},
         {"DAC stall", {UsbFault::Kind::Stall, 0xB2, false, 20, 1, -1}},
+        {"memory page read stall", {UsbFault::Kind::Stall, 0xC7, false, 5, 1, -1}},
+        {"memory page write stall", {UsbFault::Kind::Stall, 0xD1, false, 3, 1, -1}},
     };
     for (const Row& r : rows) {
         ZeroCalibrationBench bench(_HW4);
         ASSERT_TRUE(bench.created);
         bench.kernel.bus->injectFault(r.fault);
         EXPECT_EQ(controlZeroCalibration(_CH1), 1) << r.name << ": " << get_error_text();
+        get_error_text();
+    }
+}
+
+// A page write that fails twice, and then the put-back of the pages already written: the
+// memory is mixed, and the message says what to do about it.
+TEST(ZeroCalibrationEnd, AMemoryThatCannotBePutBackIsToldAsSuch) {
+    ZeroCalibrationBench bench(_HW3);
+    ASSERT_TRUE(bench.created);
+    const CalibrationImage::Bytes memory = bench.kernel.instrument().calibrationMemory();
+    bench.kernel.bus->injectFault({UsbFault::Kind::Stall, 0xD1, false, 3, UsbFault::FOR_GOOD, -1});
+    EXPECT_EQ(controlZeroCalibration(_CH1), 0);
+    EXPECT_EQ(std::string(get_error_text()),
+              std::string("Error : ") + error_message(_ERR_WRITE_CALIBRATION) +
+                  " (the instrument's calibration memory holds part of the new constants: calibrate again)\n");
+    EXPECT_NE(bench.kernel.instrument().calibrationMemory(), memory);
+}
+
+// The user's settings that cannot be programmed again after the search: a failure, and the
+// instrument takes the user's time base before the next record instead of keeping 10 us/div.
+TEST(ZeroCalibrationEnd, ARestoreThatFailsIsAFailure) {
+    const auto timeBaseWrites = [](const SimulatedBus& bus) {
+        int n = 0;
+        for (const TransferRecord& t : bus.transfers())
+            if (t.kind == TransferRecord::Kind::Control && t.setup.request == 0xB4) ++n;
+        return n;
+    };
+    int writes = 0;
+    {
+        ZeroCalibrationBench bench(_HW4);
+        ASSERT_TRUE(bench.created);
+        bench.kernel.bus->clearTransfers();
+        ASSERT_EQ(controlZeroCalibration(_CH1), 1) << get_error_text();
+        writes = timeBaseWrites(*bench.kernel.bus);
+    }
+    ZeroCalibrationBench bench(_HW4);
+    ASSERT_TRUE(bench.created);
+    const int userTimeDiv = bench.kernel.instrument().settings().timeDivCode;
+    // The restore's last time-base write, the user's time/div, fails twice.
+    bench.kernel.bus->injectFault({UsbFault::Kind::Stall, 0xB4, false, writes - 1, 2, -1});
+    EXPECT_EQ(controlZeroCalibration(_CH1), 0);
+    EXPECT_NE(std::string(get_error_text()), "");
+    EXPECT_EQ(controlGetTimeDiv(), 20);
+    short* ch1 = nullptr;
+    short* ch2 = nullptr;
+    controlAcquire(0, &ch1, &ch2);
+    EXPECT_EQ(bench.kernel.instrument().settings().timeDivCode, userTimeDiv);
+    EXPECT_FALSE(g_control->instrumentDiffers());
+}
+
+// A flaky cable (every N-th transfer fails once): each glitch is asked again, the memory's
+// pages too, and the calibration ends well.
+TEST(ZeroCalibrationGlitch, AFlakyCableIsRiddenOut) {
+    struct Row {
+        int every, kind; // glitchKind: 0 stall, 2 short read
+    } rows[] = {{150, 0}, {300, 0}, {150, 2}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.every) + " kind " + std::to_string(r.kind));
+        SimulatorConfig config;
+        config.programmed = true;
+        config.shortedInputs = true;
+        config.glitchEvery = r.every;
+        config.glitchKind = r.kind;
+        SimulatedKernel k(std::make_shared<SimulatedBus>(config), false,
+                          "[CHANNEL]\nchannelOnOff1=1\nchannelOnOff2=1\n[HORIZONTAL]\ntimeDiv=17\n");
+        ASSERT_TRUE(k.create()) << get_error_text();
+        EXPECT_EQ(controlZeroCalibration(_CH1), 1) << get_error_text();
+        EXPECT_TRUE(k.notifier->messages().empty()) << k.notifier->messages().front();
         get_error_text();
     }
 }

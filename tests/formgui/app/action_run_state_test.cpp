@@ -94,12 +94,15 @@ TEST_F(ActionRunState, TimeDivRequestIn500kIsClampedOnceInsideTheWait) {
     EXPECT_EQ(views.countOf("updateTimeDivView"), 1);
     EXPECT_EQ(abortReadFlag.load(), 0);
 
-    // Stopped, the request goes through untouched.
+    // Stopped, the range holds as well: the next run and the next start take this time base.
     controlSetRunState(_STOP);
     messages.clear();
     actions.actionSetTimeDiv(22);
     EXPECT_EQ(controlGetTimeDiv(), 22);
     EXPECT_TRUE(messages.empty());
+    actions.actionSetTimeDiv(10);
+    EXPECT_EQ(controlGetTimeDiv(), 17);
+    EXPECT_EQ(messages, std::vector<std::string>{k500kRangeMessage});
 }
 
 TEST_F(ActionRunState, BufferSize500kIsRefusedForTheSpectrumAndTheXYPlot) {

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QToolBar>
@@ -484,6 +485,16 @@ TEST_F(MainWindowTest, ActionUnitControlsFollowTheKernel) {
     EXPECT_EQ(window->controls().BufferSize->title(), "Buffer Size : 500K");
     EXPECT_TRUE(window->controls().Buffer500K->isChecked());
     EXPECT_FALSE(window->controls().Buffer10K->isChecked());
+    // The time/div list offers the 500k range only, stopped as well as running.
+    const auto offered = [&](int code) {
+        const auto* model = qobject_cast<const QStandardItemModel*>(window->controls().cbTimeDiv->model());
+        return model && model->item(code) && model->item(code)->isEnabled();
+    };
+    for (int state : {_STOP, _RUN}) {
+        ASSERT_TRUE(controlSetRunState(state));
+        views().updateRunStateViews();
+        for (int code : {0, 16, 17, 25, 26, 29}) EXPECT_EQ(offered(code), code >= 17 && code <= 25) << code;
+    }
 
     // Single shot, then stopped: every acquisition command off, both level markers hidden;
     // running again: the set back, a channel that is off left off.
