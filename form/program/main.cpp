@@ -7,6 +7,7 @@
 #include "installation_usb_backend.h"
 #include "main_widgets.h"
 #include "program_entry.h"
+#include "session_end.h"
 #include "system_registry.h"
 #include "usb_backend_factory.h"
 #include "velmora2_version.h"
@@ -148,6 +149,17 @@ ProgramEntryOptions entryOptions() {
     return options;
 }
 
+constexpr const char* kNoDisplay = "velmora2: no display could be opened";
+
+// Qt ends a program that cannot reach its display with an abort (status 134): said in a line
+// of our own, and status 1.
+void endWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type != QtFatalMsg) return;
+    std::fprintf(stderr, "%s\n", kNoDisplay);
+    std::_Exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -161,7 +173,14 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     if (const int code = readCommandLine(nullptr, arguments, demo); code >= 0) return code;
+    if (!displayReachable(arguments)) {
+        std::fprintf(stderr, "%s (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", kNoDisplay);
+        return 1;
+    }
+    const QtMessageHandler qtMessages = qInstallMessageHandler(endWithoutDisplay);
     VelmoraApplication app(argc, argv);
+    qInstallMessageHandler(qtMessages);
+    const SessionEndSignals sessionEnd;
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA2_VERSION));
     if (const int code = readCommandLine(&app, app.arguments(), demo); code >= 0) return code;
     if (demo && !useDemoInstallation(QCoreApplication::applicationDirPath().toStdString())) return 1;
