@@ -93,3 +93,13 @@ foreach(line IN LISTS lines)
     endif()
   endif()
 endforeach()
+
+# The metainfo offers the program for the programmed instrument only (not for every device on
+# the bare controller's generic ID) and names no web address that does not exist.
+file(READ ${work}/stage/${DATADIR}/metainfo/org.velmora2.velmora2.metainfo.xml metainfo)
+foreach(absent "v0547p2131" "http")
+  string(FIND "${metainfo}" "${absent}" at)
+  if(NOT at EQUAL -1)
+    message(SEND_ERROR "the metainfo names ${absent}")
+  endif()
+endforeach()

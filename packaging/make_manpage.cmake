@@ -52,8 +52,11 @@ the user's own registry (\\fI~/.config/velmora2/registry.ini\\fR by default), re
 .I /etc/velmora2/registry.ini
 the installation's registry
 .TP
-.I /usr/share/velmora2/firmware/trevan.hex
-the instrument's firmware, supplied with the instrument
+.I trevan.hex
+the instrument's firmware, supplied with the instrument: looked for in the registry's
+firmwareDirectory, then in \\fI$XDG_DATA_HOME/velmora2/firmware\\fR
+(\\fI~/.local/share/velmora2/firmware\\fR by default), \\fI/usr/local/share/velmora2/firmware\\fR
+and the package's \\fI/usr/share/velmora2/firmware\\fR
 .SH EXIT STATUS
 .TP
 .B 0
