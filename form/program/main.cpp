@@ -6,6 +6,7 @@
 #include "demo_installation.h"
 #include "installation_usb_backend.h"
 #include "main_widgets.h"
+#include "message_box.h"
 #include "program_entry.h"
 #include "session_end.h"
 #include "system_registry.h"
@@ -183,7 +184,12 @@ int main(int argc, char** argv) {
     const SessionEndSignals sessionEnd;
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA2_VERSION));
     if (const int code = readCommandLine(&app, app.arguments(), demo); code >= 0) return code;
-    if (demo && !useDemoInstallation(QCoreApplication::applicationDirPath().toStdString())) return 1;
+    if (std::string why; demo && !useDemoInstallation(QCoreApplication::applicationDirPath().toStdString(), &why)) {
+        // Started from the desktop's menu, no one reads stderr.
+        QCoreApplication::setApplicationName(QStringLiteral("Velmora2"));
+        showMessage(why, "", MessageButtons::Ok, MessageIcon::Error);
+        return 1;
+    }
     setUsbBackendFactory(installationUsbBackend);
     try {
         ProgramEntryOptions options = entryOptions();
