@@ -160,9 +160,9 @@ bool SystemRegistry::read() {
     IniFile ini(d_registryPath);
     // What the user must mend: the key, in which file (and why that file was not read).
     const auto missing = [&](const char* key) {
-        std::string where = std::string(key) + " in " + d_registryPath;
-        if (ini.readError() != 0) where += " (" + readErrorText(ini.readError()) + ")";
-        return where;
+        if (ini.readError() != 0)
+            return std::string(key) + ": " + d_registryPath + ": " + readErrorText(ini.readError());
+        return std::string(key) + " in " + d_registryPath;
     };
     std::string mainDirectory = expandDirectory(ini.readString(SECTION, "mainDirectory", ""));
     std::string firmwareDirectory = expandDirectory(ini.readString(SECTION, "firmwareDirectory", ""));

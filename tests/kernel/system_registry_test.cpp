@@ -89,7 +89,8 @@ TEST(SystemRegistry, MissingOrOverlongDirectories) {
     TempDir dir;
     SystemRegistry registry(dir.file("none.ini"));
     EXPECT_FALSE(registry.read());
-    EXPECT_EQ(get_error_text(), noMain + dir.file("none.ini") + " (No such file or directory))\n");
+    EXPECT_EQ(get_error_text(), "Error : Can't find TrevanA Path from the registry (no mainDirectory: " +
+                                    dir.file("none.ini") + ": No such file or directory)\n");
 }
 
 // The firmware a user puts into his own folder, without root, is found; the registry's folder

@@ -226,8 +226,8 @@ TEST(KernelLifecycleFile, MissingRegistryFails) {
     std::filesystem::remove(k.dir().file("config/velmora2/registry.ini"));
     ::setenv("XDG_CONFIG_HOME", k.dir().file("nothing").c_str(), 1);
     EXPECT_FALSE(k.create());
-    EXPECT_EQ(std::string(get_error_text()), "Error : Can't find TrevanA Path from the registry (no mainDirectory in "
-                                             "/etc/velmora2/registry.ini (No such file or directory))\n");
+    EXPECT_EQ(std::string(get_error_text()), "Error : Can't find TrevanA Path from the registry (no mainDirectory: "
+                                             "/etc/velmora2/registry.ini: No such file or directory)\n");
 }
 
 TEST(KernelConversions, RatiosAndRefusedChannels) {

@@ -118,7 +118,8 @@ TEST_F(ProgramEntryTest, NoInstallationShowsTheKernelsOwnErrors) {
     ScopedEnv env("XDG_CONFIG_HOME", config.path().c_str());
     EXPECT_EQ(programEntry(options), -1);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], std::string("Error : ") + error_message(_ERR_MAIN_PATH) + "\n");
+    EXPECT_EQ(messages[0], std::string("Error : ") + error_message(_ERR_MAIN_PATH) + " (no mainDirectory: " +
+                               SystemRegistry::systemRegistryPath() + ": No such file or directory)\n");
 }
 
 TEST_F(ProgramEntryTest, SecondInstanceIsRefusedAndTouchesNothing) {
