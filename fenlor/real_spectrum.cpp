@@ -32,7 +32,8 @@ typedef double v4 __attribute__((vector_size(32)));
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-[[gnu::always_inline]] inline void store(double* p, v4 v) { std::memcpy(p, &v, sizeof v); }
+// Vectors go by reference: one passed by value makes GCC note an old ABI change on every build.
+[[gnu::always_inline]] inline void store(double* p, const v4& v) { std::memcpy(p, &v, sizeof v); }
 [[gnu::always_inline]] inline v4 splat(double x) { return v4{x, x, x, x}; }
 
 // emit(k, cos(k theta), sin(k theta)) for k < count. Exact values at every b-th angle and for
@@ -85,7 +86,7 @@ struct Split {
     double* im;
 };
 
-[[gnu::always_inline]] inline void cmul(v4 ar, v4 ai, v4 wr, v4 wi, v4& outR, v4& outI) {
+[[gnu::always_inline]] inline void cmul(const v4& ar, const v4& ai, const v4& wr, const v4& wi, v4& outR, v4& outI) {
     outR = wr * ar - wi * ai;
     outI = wr * ai + wi * ar;
 }
@@ -94,7 +95,7 @@ struct Turn {
     v4 r[3], i[3]; // w, w^2, w^3
 };
 
-[[gnu::always_inline]] inline Turn turnsOf(v4 w1r, v4 w1i) {
+[[gnu::always_inline]] inline Turn turnsOf(const v4& w1r, const v4& w1i) {
     Turn t;
     t.r[0] = w1r;
     t.i[0] = w1i;

@@ -1,8 +1,10 @@
 #include "firmware_download.h"
 
 #include "firmware_loader.h"
+#include "system_registry.h"
 #include "trevan_error.h"
 
+#include <filesystem>
 #include <new>
 
 namespace {
@@ -15,12 +17,19 @@ bool retryable(UsbStatus status) { return status == UsbStatus::Stall || status =
 
 const char* speedName(UsbSpeed speed) { return speed == UsbSpeed::Low ? "Low" : "Full"; }
 
-// "firmware file trevan.hex in /usr/share/velmora2/firmware": what the user looks for.
-std::string firmwareFileText(const char* path) {
+// "firmware file trevan.hex in /usr/share/velmora2/firmware": what the user looks for. A file
+// that is nowhere names every folder it was looked for in, where the user may put it.
+std::string firmwareFileText(const char* path, bool missing) {
     const std::string p = path ? path : "";
     const std::size_t slash = p.rfind('/');
     if (slash == std::string::npos) return "firmware file " + p;
-    return "firmware file " + p.substr(slash + 1) + " in " + (slash == 0 ? "/" : p.substr(0, slash));
+    const std::string folder = slash == 0 ? "/" : p.substr(0, slash);
+    std::string text = "firmware file " + p.substr(slash + 1) + " in ";
+    if (!missing) return text + folder;
+    const std::vector<std::string> folders = SystemRegistry::firmwareFolders(folder);
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == folders.size() ? " or " : ", ") + folders[i];
+    return text;
 }
 
 // The step that failed: the first line of the reason of a failed controller.
@@ -77,6 +86,7 @@ int FirmwareDownload::DownloadAllDevices(const char* path) {
         if (i > 0) d_backend.clock().sleepFor(std::chrono::milliseconds(DEVICE_PAUSE_MS));
         const size_t before = d_message.size();
         d_fileProblem.clear();
+        d_fileMissing = false;
         int result = DownloadDevice(path, d_uniqueIds[static_cast<size_t>(i)]);
         if (result != 0) {
             // What went wrong with this controller, without the scan's lines, is for the log;
@@ -85,7 +95,8 @@ int FirmwareDownload::DownloadAllDevices(const char* path) {
             if (result == -2) reason += "Download firmware failed.\n";
             std::fputs(reason.c_str(), p_log);
             push_error(_ERR_FIRMWARE_DOWNLOAD, kDownloadSource, __LINE__,
-                       firmwareFileText(path) + ": " + (d_fileProblem.empty() ? firstLine(reason) : d_fileProblem));
+                       firmwareFileText(path, d_fileMissing) + ": " +
+                           (d_fileProblem.empty() ? firstLine(reason) : d_fileProblem));
             return DOWNLOAD_FAILED;
         }
         std::fprintf(p_out, "Trevan : %i downloaded\n", i + 1);
@@ -104,16 +115,10 @@ std::unique_ptr<UsbDevice> FirmwareDownload::OpenDevice(UsbDeviceId uniqueId) {
 void FirmwareDownload::CloseDevice(std::unique_ptr<UsbDevice>& device) { device.reset(); }
 
 int FirmwareDownload::DownloadDevice(const char* path, UsbDeviceId uniqueId) {
+    // Why it failed is printed once, by the caller, to the log.
     std::unique_ptr<UsbDevice> device = OpenDevice(uniqueId);
-    if (!device) {
-        std::fprintf(p_out, "%s", d_message.c_str());
-        return -3;
-    }
-    if (!DownloadFirmware(*device, path)) {
-        std::fprintf(p_out, "%s", d_message.c_str());
-        std::fprintf(p_out, "Download firmware failed.\n");
-        return -2;
-    }
+    if (!device) return -3;
+    if (!DownloadFirmware(*device, path)) return -2;
     CloseDevice(device);
     return 0;
 }
@@ -195,7 +200,11 @@ int FirmwareDownload::DownloadFirmware(UsbDevice& device, const char* path) {
         return 0;
     }
     // A file that cannot be used is no glitch: it is read once and its reason kept.
-    if (LoadHexFile(*image, path, &d_message, &d_fileProblem) == 0) return 0;
+    if (LoadHexFile(*image, path, &d_message, &d_fileProblem) == 0) {
+        std::error_code ec;
+        d_fileMissing = path && !std::filesystem::exists(path, ec);
+        return 0;
+    }
     if (image->hasExternalSegments()) {
         if (!DownloadLoader(device)) return 0;
         for (const HexSegment& s : image->d_segments) {

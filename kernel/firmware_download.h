@@ -77,7 +77,8 @@ private:
 
     UsbBackend& d_backend;
     std::string d_message;
-    std::string d_fileProblem; // why the firmware file could not be used, for the error stack
+    std::string d_fileProblem;  // why the firmware file could not be used, for the error stack
+    bool d_fileMissing = false; // it is in none of the folders looked in
     std::vector<UsbDeviceId> d_uniqueIds;
     std::FILE* p_out = stdout;
     std::FILE* p_log = stderr;

@@ -1,5 +1,6 @@
 #include "system_registry.h"
 
+#include "atomic_file.h"
 #include "home_folder.h"
 #include "ini_file.h"
 #include "trevan_error.h"
@@ -57,7 +58,8 @@ SystemRegistry::SystemRegistry(std::string registryPath)
 std::string SystemRegistry::userRegistryPath() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string base;
-    if (config && *config) {
+    // The XDG rules ignore a relative value.
+    if (config && config[0] == '/') {
         base = config;
     } else {
         base = homeFolder() + "/.config";
@@ -80,6 +82,18 @@ std::string SystemRegistry::expandDirectory(const std::string& value) {
     }
     if (startsWith("~")) return homeDir + value.substr(1);
     return value;
+}
+
+std::vector<std::string> SystemRegistry::firmwareFolders(const std::string& registryFolder) {
+    std::vector<std::string> folders;
+    for (const std::string& folder : {registryFolder, expandDirectory("$XDG_DATA_HOME/velmora2/firmware"),
+                                      std::string(LOCAL_FIRMWARE_DIRECTORY), std::string(PACKAGE_FIRMWARE_DIRECTORY)}) {
+        if (folder.empty()) continue;
+        // Named twice (the package's registry names the package's folder): where it comes last.
+        std::erase(folders, folder);
+        folders.push_back(folder);
+    }
+    return folders;
 }
 
 namespace {
@@ -144,6 +158,12 @@ bool SystemRegistry::read() {
         if (!std::filesystem::exists(d_registryPath, ec)) d_registryPath = systemRegistryPath();
     }
     IniFile ini(d_registryPath);
+    // What the user must mend: the key, in which file (and why that file was not read).
+    const auto missing = [&](const char* key) {
+        if (ini.readError() != 0)
+            return std::string(key) + ": " + d_registryPath + ": " + readErrorText(ini.readError());
+        return std::string(key) + " in " + d_registryPath;
+    };
     std::string mainDirectory = expandDirectory(ini.readString(SECTION, "mainDirectory", ""));
     std::string firmwareDirectory = expandDirectory(ini.readString(SECTION, "firmwareDirectory", ""));
     d_graphicMode = graphicModeOf(ini.readString(SECTION, "graphicmode", ""));
@@ -153,11 +173,15 @@ bool SystemRegistry::read() {
     const size_t longestMainName = sizeof("/environment.ini") - 1;
     const size_t firmwareName = sizeof("/trevan.hex") - 1;
     if (mainDirectory.empty() || mainDirectory.size() + longestMainName > MAX_PATH_LENGTH) {
-        push_error(_ERR_MAIN_PATH, kRegistrySource, 103);
+        push_error(_ERR_MAIN_PATH, kRegistrySource, 103,
+                   mainDirectory.empty() ? "no " + missing("mainDirectory")
+                                         : missing("mainDirectory") + " is too long");
         return false;
     }
     if (firmwareDirectory.empty() || firmwareDirectory.size() + firmwareName > MAX_PATH_LENGTH) {
-        push_error(_ERR_FIRMWARE_PATH, kRegistrySource, 107);
+        push_error(_ERR_FIRMWARE_PATH, kRegistrySource, 107,
+                   firmwareDirectory.empty() ? "no " + missing("firmwareDirectory")
+                                             : missing("firmwareDirectory") + " is too long");
         return false;
     }
     d_mainDirectory = mainDirectory;
@@ -170,6 +194,16 @@ bool SystemRegistry::read() {
     d_statePath = settingsFile("/state.ini");
     d_environmentPath = settingsFile("/environment.ini");
     d_advancedTriggerPath = settingsFile("/brisane.ini");
+    // The first folder that holds the file; none: the registry's, which the message names with
+    // the others.
     d_firmwarePath = firmwareDirectory + "/trevan.hex";
+    for (const std::string& folder : firmwareFolders(firmwareDirectory)) {
+        std::error_code ec;
+        const std::string path = folder + "/trevan.hex";
+        if (path.size() <= MAX_PATH_LENGTH && std::filesystem::exists(path, ec)) {
+            d_firmwarePath = path;
+            break;
+        }
+    }
     return true;
 }

@@ -6,8 +6,12 @@
 //   graphicmode        "DirectX" 0, "DirectX-system graphic" 1, "GDI" 2, anything else 0
 //   usbBackend         "simulator" runs on the simulated instrument (settings in section
 //                      "Simulator"); anything else, or nothing, uses libusb and a real one
-// The file is $XDG_CONFIG_HOME/velmora2/registry.ini (default ~/.config/velmora2/...) when
-// it exists, else /etc/velmora2/registry.ini; tests and the demo name their own file.
+// The file is $XDG_CONFIG_HOME/velmora2/registry.ini (default ~/.config/velmora2/...; a
+// relative XDG_CONFIG_HOME is ignored) when it exists, else /etc/velmora2/registry.ini; tests
+// and the demo name their own file.
+// The firmware file is looked for in firmwareFolders(): the registry's folder, the user's
+// $XDG_DATA_HOME/velmora2/firmware, the administrator's /usr/local/share/velmora2/firmware and
+// the package's /usr/share/velmora2/firmware, in this order.
 // A directory value may begin with "$XDG_DATA_HOME" (the user's data folder by the XDG rules,
 // default ~/.local/share) or "~" (the user's home): the system-wide file of the package
 // names each user's own main directory so, "$XDG_DATA_HOME/velmora2". Without HOME the
@@ -21,6 +25,8 @@ public:
     static constexpr int MAX_PATH_LENGTH = 255; // characters of a path, as the settings files allow
     static constexpr const char* SECTION = "Velmora2";
     static constexpr const char* SIMULATOR_SECTION = "Simulator";
+    static constexpr const char* LOCAL_FIRMWARE_DIRECTORY = "/usr/local/share/velmora2/firmware";
+    static constexpr const char* PACKAGE_FIRMWARE_DIRECTORY = "/usr/share/velmora2/firmware";
 
     // Reads the file chosen by useRegistryFile, else the user's file or, without one, the
     // system's.
@@ -29,12 +35,15 @@ public:
     explicit SystemRegistry(std::string registryPath);
 
     // Reads the values and builds the paths. False after pushing error 14 (no main
-    // directory, or one too long for its paths) or 15 (the same for the firmware directory).
+    // directory, or one too long for its paths) or 15 (the same for the firmware directory),
+    // each naming the key and the file.
     bool read();
 
     // The main directory, and the settings files in it below, are empty when the main
     // directory is relative: the working directory is never taken for it.
     const char* getMainDirectory() const { return d_relativeMain ? "" : d_mainDirectory.c_str(); }
+    // The firmware file in the first of firmwareFolders() that holds it; in none: the
+    // registry's folder.
     const char* getFirmwarePath() const { return d_firmwarePath.c_str(); }
     const char* getStatePath() const { return d_statePath.c_str(); }
     const char* getEnvironmentPath() const { return d_environmentPath.c_str(); }
@@ -55,6 +64,8 @@ public:
     // The user's file by the XDG rules, and the system-wide one.
     static std::string userRegistryPath();
     static std::string systemRegistryPath();
+    // The folders the firmware file is looked for in, in order, each once.
+    static std::vector<std::string> firmwareFolders(const std::string& registryFolder);
     // A directory value with its leading "$XDG_DATA_HOME" or "~" replaced (see above).
     static std::string expandDirectory(const std::string& value);
 

@@ -71,3 +71,35 @@ string(FIND "${postinst}" "udevadm control --reload-rules" at)
 if(at EQUAL -1)
   message(SEND_ERROR "the package's postinst does not reload the udev rules:\n${postinst}")
 endif()
+
+# The man page says what --help says: each line of the help's description is a line of the
+# page's source (a CMake list separator once cut "by default; else ..." in two).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${BUILD_DIR}/form/velmora2 --help
+                OUTPUT_VARIABLE help)
+execute_process(COMMAND gzip -dc ${BUILD_DIR}/velmora2.1.gz OUTPUT_VARIABLE page)
+string(REPLACE "\\-" "-" page "${page}")
+string(REPLACE "\\\\" "\\" page "${page}")
+string(REGEX REPLACE "\nOptions:.*" "" description "${help}")
+string(REGEX REPLACE "^Usage:[^\n]*\n" "" description "${description}")
+string(REPLACE ";" "<semicolon>" description "${description}")
+string(REPLACE ";" "<semicolon>" page "${page}")
+string(REPLACE "\n" ";" lines "${description}")
+foreach(line IN LISTS lines)
+  if(NOT line STREQUAL "")
+    string(FIND "${page}" "\n${line}\n" at)
+    if(at EQUAL -1)
+      string(REPLACE "<semicolon>" ";" line "${line}")
+      message(SEND_ERROR "the man page lacks the line of --help: ${line}")
+    endif()
+  endif()
+endforeach()
+
+# The metainfo offers the program for the programmed instrument only (not for every device on
+# the bare controller's generic ID) and names no web address that does not exist.
+file(READ ${work}/stage/${DATADIR}/metainfo/org.velmora2.velmora2.metainfo.xml metainfo)
+foreach(absent "v0547p2131" "http")
+  string(FIND "${metainfo}" "${absent}" at)
+  if(NOT at EQUAL -1)
+    message(SEND_ERROR "the metainfo names ${absent}")
+  endif()
+endforeach()

@@ -8,6 +8,8 @@ endif()
 string(REPLACE "\\" "\\\\" help "${help}")
 string(REPLACE "-" "\\-" help "${help}")
 string(REGEX REPLACE "\n$" "" help "${help}")
+# A ";" of the text would split its line in the list below: held apart until the page is written.
+string(REPLACE ";" "<semicolon>" help "${help}")
 string(REPLACE "\n" ";" lines "${help}")
 set(description "")
 set(options "")
@@ -29,6 +31,8 @@ foreach(line IN LISTS lines)
     string(APPEND options "${CMAKE_MATCH_1}\n")
   endif()
 endforeach()
+string(REPLACE "<semicolon>" ";" description "${description}")
+string(REPLACE "<semicolon>" ";" options "${options}")
 file(WRITE ${OUTPUT}.in
 ".TH VELMORA2 1 \"\" \"velmora2 ${VERSION}\" \"User Commands\"
 .SH NAME
@@ -48,21 +52,30 @@ the user's own registry (\\fI~/.config/velmora2/registry.ini\\fR by default), re
 .I /etc/velmora2/registry.ini
 the installation's registry
 .TP
-.I /usr/share/velmora2/firmware/trevan.hex
-the instrument's firmware, supplied with the instrument
+.I trevan.hex
+the instrument's firmware, supplied with the instrument: looked for in the registry's
+firmwareDirectory, then in \\fI$XDG_DATA_HOME/velmora2/firmware\\fR
+(\\fI~/.local/share/velmora2/firmware\\fR by default), \\fI/usr/local/share/velmora2/firmware\\fR
+and the package's \\fI/usr/share/velmora2/firmware\\fR
 .SH EXIT STATUS
 .TP
 .B 0
-after a normal run, after \\-\\-help or \\-\\-version, and when another instance runs already
+after a normal run; after SIGTERM, SIGHUP or SIGINT, which end the program as Quit does,
+without asking (the settings files are written); after \\-\\-help or \\-\\-version; and when
+another instance runs already
 .TP
 .B 1
-the demo installation's folders or files cannot be made (\\-\\-demo)
+no display could be opened; or the demo installation's folders or files cannot be made
+(\\-\\-demo)
 .TP
 .B 2
 an unknown option or argument; the usage is printed
 .TP
 .B 255
 the instrument cannot be initialised (the message names why), or the program failed before its window opened
+.TP
+.B 128 + the signal's number
+a second SIGTERM, SIGHUP or SIGINT before the first has ended the program: it ends at once
 ")
 execute_process(COMMAND gzip -9nc ${OUTPUT}.in OUTPUT_FILE ${OUTPUT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

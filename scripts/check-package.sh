@@ -56,6 +56,15 @@ rc_all=$?
 set -e
 [ "$rc" -eq 2 ] && grep -q "^Usage:" "$work/usage" || { echo "check-package: an unknown option without a display gave $rc" >&2; exit 1; }
 [ "$rc_all" -eq 0 ] && grep -q "^Usage: velmora2" "$work/help-all" || { echo "check-package: --help-all without a display gave $rc_all" >&2; exit 1; }
+# A start without a display says so and ends with 1 (not Qt's abort, 134), whether no display
+# is named or the one named cannot be reached.
+for display in "" ":99"; do
+  set +e
+  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$program" >/dev/null 2>"$work/nodisplay"
+  rc=$?
+  set -e
+  [ "$rc" -eq 1 ] && grep -q "no display could be opened" "$work/nodisplay" || { cat "$work/nodisplay" >&2; echo "check-package: a start without a display ($display) gave $rc" >&2; exit 1; }
+done
 
 echo "starting the staged program on the demo installation"
 if ! timeout 120 "$program" --demo >"$work/out" 2>&1; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: with "program", only what the build and the
-# program need (scripts/run-demo.sh); without, also the test tool chain, the package check's
-# tools and the German locale the locale tests run under (scripts/test.sh).
+# program need (scripts/run-demo.sh); with "package", that and the tools that make and check
+# the Debian package (scripts/make-package.sh); without, also the test tool chain and the
+# German locale the locale tests run under (scripts/test.sh).
 set -euo pipefail
 program=(
   cmake ninja-build g++ pkg-config
@@ -13,13 +14,14 @@ tests=(
   libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev
-  dpkg-dev file lintian appstream
   locales
   ccache
   umockdev libumockdev-dev
 )
+packaging=(dpkg-dev file lintian appstream)
 packages=("${program[@]}")
-[ "${1:-}" = program ] || packages+=("${tests[@]}")
+[ "${1:-}" = program ] || packages+=("${packaging[@]}")
+[ "${1:-}" = program ] || [ "${1:-}" = package ] || packages+=("${tests[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -33,7 +35,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-[ "${1:-}" = program ] && exit 0
+[ "${1:-}" = program ] || [ "${1:-}" = package ] && exit 0
 
 # The tests of decimal-comma desktops switch to de_DE.UTF-8 and fail without it.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then

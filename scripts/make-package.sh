@@ -5,7 +5,7 @@
 # the demo installation's firmware, with the packages they need as dependencies.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh package
 
 cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build --preset release --target velmora2 velmora2_docs

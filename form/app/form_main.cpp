@@ -184,6 +184,16 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    event->accept();
+    // The session may have ended while the question showed.
+    if (!d_closeConfirmed) finishClose();
+}
+
+void TFormMain::endSession() {
+    if (!d_closeConfirmed) finishClose();
+}
+
+void TFormMain::finishClose() {
     deleteAllLabels();
     captureToolbarLayout();
     if (d_workerRunning) {
@@ -191,7 +201,6 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         d_workerRunning = false;
     }
     d_closeConfirmed = true;
-    event->accept();
     emit closeConfirmed();
 }
 

@@ -126,6 +126,9 @@ public:
     // Grid colour from Environment, as at construction (the option dialog's work; no cycle may
     // run meanwhile).
     void updateGridColor();
+    // The session ends (a signal): the steps of a confirmed close, without asking. Nothing
+    // after the close was confirmed.
+    void endSession();
 
 signals:
     // The close was confirmed and the worker stopped; program entry ends the event loop.
@@ -145,6 +148,10 @@ protected:
     void setStatusText(const std::string& text) override;
 
 private:
+    // After the close is confirmed or the session ends: labels emptied, tool-bar layout
+    // captured, worker stopped, closeConfirmed.
+    void finishClose();
+
     // ---- MainWindowViews, reached through those interfaces: each refresh reads the kernel ----
     void updateAllViews() override;
     void updateTimeDivView() override;

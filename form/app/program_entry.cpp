@@ -18,6 +18,7 @@
 #include "message_box.h"
 #include "notifier.h"
 #include "okbd_calib_a_dlg.h"
+#include "session_end.h"
 #include "tool_window_kernel.h"
 #include "trevan_error.h"
 
@@ -120,8 +121,12 @@ int runMainWindow(TFormMain& main) {
     QObject::connect(
         &main, &TFormMain::closeConfirmed, QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
         Qt::QueuedConnection);
+    // A session that ends (a signal) ends as after Quit; one that ended during the start, now.
+    setSessionEndHandler([&main] { main.endSession(); });
     main.show();
-    return QCoreApplication::exec();
+    const int code = QCoreApplication::exec();
+    setSessionEndHandler({});
+    return code;
 }
 
 int programEntry(const ProgramEntryOptions& options) {
@@ -173,6 +178,7 @@ int programEntry(const ProgramEntryOptions& options) {
     try {
         if (formsFailed) std::rethrow_exception(formsFailed);
         forms->create();
+        setMessageBoxWindow(&mainWindowWidget(*forms->main));
         // The loop's own result is not the program's: a normal end is 0.
         if (options.runLoop)
             options.runLoop(*forms->main);

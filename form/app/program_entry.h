@@ -37,7 +37,8 @@ struct ProgramEntryOptions {
 
 int programEntry(const ProgramEntryOptions& options = {});
 
-// Shows the main window and runs the event loop until its close is confirmed. The loop then
+// Shows the main window and runs the event loop until its close is confirmed or the session
+// ends (session_end.h: as after Quit, without asking). The loop then
 // ends whatever tool windows are open: they are not asked, since one of them may refuse to
 // close (the spectrum window only hides) and would keep the program running unsaved.
 int runMainWindow(TFormMain& main);

@@ -22,12 +22,17 @@ bool CycleStatus::set(const char* text) {
     return true;
 }
 
-bool CycleStatus::force(const char* text) {
+bool CycleStatus::force(const char* text, TimePoint now) {
     d_waitCount = 0;
+    d_heldUntil = now + HOLD;
     return set(text);
 }
 
-bool CycleStatus::update(const Inputs& in) {
+bool CycleStatus::update(const Inputs& in, TimePoint now) {
+    const bool fault = (in.instrumentGone || in.deviceTimedOut || in.statusCopiesDiffer) &&
+                       (in.runState == _RUN || in.runState == _SINGLE);
+    if (now < d_heldUntil && !fault && (in.runState == _RUN || in.runState == _SINGLE)) return false;
+    d_heldUntil = {};
     if (in.instrumentGone && (in.runState == _RUN || in.runState == _SINGLE)) {
         d_waitCount = 0;
         return set("Unplugged");

@@ -6,11 +6,16 @@
 // captures keep being dropped for differing status copies shows "Status error", one that has
 // left the bus "Unplugged".
 
+#include <chrono>
 #include <string>
 
 class CycleStatus {
 public:
+    using TimePoint = std::chrono::steady_clock::time_point;
     static constexpr int TIMEOUTS_BEFORE_CHANGE = 20;
+    // A text of its own ("Reconnected") stays this long against the trigger's texts, as
+    // "Unplugged" stays while the instrument is away: long enough to be read.
+    static constexpr std::chrono::seconds HOLD{2};
 
     struct Inputs {
         int runState = 0;                // _SINGLE, _RUN, _STOP as read at the start of the cycle
@@ -23,10 +28,12 @@ public:
         bool instrumentGone = false;     // the instrument has left the bus
     };
 
-    // Applies one cycle. Returns true when the text changed; text() then holds the new one.
-    bool update(const Inputs& in);
-    // A text of its own for this cycle ("Reconnected"); true when it changed.
-    bool force(const char* text);
+    // Applies one cycle at `now`. Returns true when the text changed; text() then holds the
+    // new one. While a forced text is held, only a fault or a run state other than running
+    // replaces it.
+    bool update(const Inputs& in, TimePoint now = std::chrono::steady_clock::now());
+    // A text of its own ("Reconnected"), held for HOLD from `now`; true when it changed.
+    bool force(const char* text, TimePoint now = std::chrono::steady_clock::now());
 
     // "" until the first cycle sets it.
     const std::string& text() const { return d_text; }
@@ -37,4 +44,5 @@ private:
 
     std::string d_text;
     int d_waitCount = 0;
+    TimePoint d_heldUntil{};
 };

@@ -99,7 +99,8 @@ bool print_screen(const ScreenImageSource& source);             // false when ca
 bool check_printer(Environment& environment);
 
 // The name of a print job (the spooler's job name, a PDF's title, the file name a PDF printer
-// makes): "Velmora2", and " - " and the title when the picture shows one.
+// makes): "Velmora2", and " - " and the title when the picture shows one; a "/" of the
+// title becomes "-".
 std::string printDocumentName(const Environment* environment);
 
 // Runs the print dialog and prints `picture` centred on the page, one picture pixel per

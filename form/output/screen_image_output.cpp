@@ -106,6 +106,8 @@ std::string printDocumentName(const Environment* environment) {
     std::string name = "Velmora2";
     if (environment && environment->TitleOnOff && !environment->Title.empty())
         name.append(" - ").append(environment->Title);
+    // The print dialog proposes "<name>.pdf" for a file: no separator may make it a path.
+    std::replace(name.begin(), name.end(), '/', '-');
     return name;
 }
 

@@ -12,7 +12,14 @@
 
 namespace {
 
+// Why the last attempt failed, for the caller's window.
+std::string& lastFailure() {
+    static std::string text;
+    return text;
+}
+
 bool fail(const std::string& what, const std::string& why) {
+    lastFailure() = "The demo installation cannot be made: " + what + ": " + why;
     std::fprintf(stderr, "velmora2: the demo installation cannot be made: %s: %s\n", what.c_str(), why.c_str());
     return false;
 }
@@ -46,9 +53,7 @@ bool writeWhenMissing(const std::string& path, const std::string& content) {
     return atomicWriteFile(path, content, &error) || fail(path, error);
 }
 
-} // namespace
-
-bool useDemoInstallation(const std::string& programDir) {
+bool makeDemoInstallation(const std::string& programDir) {
     const std::string base = SystemRegistry::expandDirectory("$XDG_DATA_HOME/velmora2/demo");
     if (base.empty() || base.front() != '/') return fail(base, "no home folder");
     const std::string config = base + "/config";
@@ -63,4 +68,13 @@ bool useDemoInstallation(const std::string& programDir) {
     if (!writeWhenMissing(main + "/state.ini", kFirstState)) return false;
     SystemRegistry::useRegistryFile(config + "/velmora2/registry.ini");
     return true;
+}
+
+} // namespace
+
+bool useDemoInstallation(const std::string& programDir, std::string* why) {
+    lastFailure().clear();
+    const bool made = makeDemoInstallation(programDir);
+    if (!made && why) *why = lastFailure();
+    return made;
 }

@@ -10,5 +10,6 @@
 // environment is left alone, so the programs this one starts (the desktop's opener, a viewer)
 // keep the user's own configuration. The demo firmware is looked for in
 // `programDir`/../share/velmora2/demo (the installed package), else in the source tree.
-// False, with the reason on stderr, when a folder or file cannot be made.
-bool useDemoInstallation(const std::string& programDir);
+// False, with the reason on stderr and in *why ("The demo installation cannot be made: <path>:
+// <reason>", for a window), when a folder or file cannot be made.
+bool useDemoInstallation(const std::string& programDir, std::string* why = nullptr);

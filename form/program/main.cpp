@@ -6,7 +6,9 @@
 #include "demo_installation.h"
 #include "installation_usb_backend.h"
 #include "main_widgets.h"
+#include "message_box.h"
 #include "program_entry.h"
+#include "session_end.h"
 #include "system_registry.h"
 #include "usb_backend_factory.h"
 #include "velmora2_version.h"
@@ -148,6 +150,17 @@ ProgramEntryOptions entryOptions() {
     return options;
 }
 
+constexpr const char* kNoDisplay = "velmora2: no display could be opened";
+
+// Qt ends a program that cannot reach its display with an abort (status 134): said in a line
+// of our own, and status 1.
+void endWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type != QtFatalMsg) return;
+    std::fprintf(stderr, "%s\n", kNoDisplay);
+    std::_Exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -161,10 +174,22 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     if (const int code = readCommandLine(nullptr, arguments, demo); code >= 0) return code;
+    if (!displayReachable(arguments)) {
+        std::fprintf(stderr, "%s (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", kNoDisplay);
+        return 1;
+    }
+    const QtMessageHandler qtMessages = qInstallMessageHandler(endWithoutDisplay);
     VelmoraApplication app(argc, argv);
+    qInstallMessageHandler(qtMessages);
+    const SessionEndSignals sessionEnd;
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA2_VERSION));
     if (const int code = readCommandLine(&app, app.arguments(), demo); code >= 0) return code;
-    if (demo && !useDemoInstallation(QCoreApplication::applicationDirPath().toStdString())) return 1;
+    if (std::string why; demo && !useDemoInstallation(QCoreApplication::applicationDirPath().toStdString(), &why)) {
+        // Started from the desktop's menu, no one reads stderr.
+        QCoreApplication::setApplicationName(QStringLiteral("Velmora2"));
+        showMessage(why, "", MessageButtons::Ok, MessageIcon::Error);
+        return 1;
+    }
     setUsbBackendFactory(installationUsbBackend);
     try {
         ProgramEntryOptions options = entryOptions();

@@ -30,4 +30,16 @@ TEST(DemoInstallation, IsChosenInsideTheProgramNotThroughTheEnvironment) {
     EXPECT_TRUE(registry.usesSimulator());
 }
 
+// Started from the desktop's menu: the reason is a sentence for a window, naming what could not
+// be made and why.
+TEST(DemoInstallation, WhatCannotBeMadeIsNamedWithTheReason) {
+    TempDir dir;
+    ScopedEnv home("HOME", dir.file("home").c_str());
+    const std::string plain = dir.write("plain", "");
+    ScopedEnv data("XDG_DATA_HOME", plain.c_str());
+    std::string why;
+    EXPECT_FALSE(useDemoInstallation(dir.file("bin"), &why));
+    EXPECT_EQ(why, "The demo installation cannot be made: " + plain + "/velmora2: Not a directory");
+}
+
 } // namespace

@@ -1,8 +1,8 @@
 #include "widget_helpers.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QTest>
+#include <QThread>
 
 void clickKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(widget, key, modifiers);
@@ -23,9 +23,10 @@ void scaleApplicationFont(double factor) {
 
 void waitForOpeners() {
     for (int i = 0; i < 500; ++i) {
-        QProcess* process = QCoreApplication::instance()->findChild<QProcess*>();
-        if (!process) break;
-        process->waitForFinished(10);
+        if (!QCoreApplication::instance()->findChild<QObject*>(QStringLiteral("desktopOpener"),
+                                                               Qt::FindDirectChildrenOnly))
+            break;
+        QThread::msleep(10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }

@@ -8,6 +8,7 @@
 #include "notifier.h"
 #include "simulated_controller.h"
 #include "simulated_usb.h"
+#include "system_registry.h"
 #include "temp_dir.h"
 #include "trevan_error.h"
 
@@ -187,6 +188,7 @@ TEST_F(FirmwareDownloadTest, BadFileLoadsNothing) {
     auto bus = std::make_shared<SimulatedBus>(SimulatorConfig{});
     FirmwareDownload download(*bus);
     download.setOutput(output);
+    download.setLog(output);
     EXPECT_EQ(download.DownloadAllDevices(path.c_str()), DOWNLOAD_FAILED);
     EXPECT_TRUE(writesOf(*bus).empty());
     EXPECT_TRUE(bus->controller()->cpuHeld());
@@ -226,7 +228,7 @@ TEST_F(FirmwareDownloadTest, AFailedDownloadLogsWhyAndNamesItOnTheErrorStackWith
     const Case cases[] = {
         {"bad file", Bad, none, "Error loading file: bad checksum in line 1\nDownload firmware failed.\n",
          "bad checksum in line 1", 0, 0},
-        {"missing file", Missing, none, "", "No such file or directory", 0, 0},
+        {"missing file", Missing, none, "", "", 0, 0},
         {"a write refused",
          Demo,
          {UsbFault::Kind::Stall, 0xA0, false, 5, UsbFault::FOR_GOOD, -1},
@@ -255,14 +257,23 @@ TEST_F(FirmwareDownloadTest, AFailedDownloadLogsWhyAndNamesItOnTheErrorStackWith
         auto notifier = std::make_shared<RecordingNotifier>();
         setNotifier(notifier);
         std::FILE* log = std::tmpfile();
+        const std::size_t printedBefore = printed().size();
         FirmwareDownload download(*bus);
         download.setOutput(output);
         download.setLog(log);
         EXPECT_EQ(download.DownloadAllDevices(path.c_str()), DOWNLOAD_FAILED);
         setNotifier(nullptr);
         EXPECT_TRUE(notifier->messages().empty());
+        // A missing file names every folder it is looked for in.
+        const std::string where =
+            c.file == Missing ? folder + ", " + SystemRegistry::firmwareFolders("")[0] +
+                                    ", /usr/local/share/velmora2/firmware or /usr/share/velmora2/firmware: No such "
+                                    "file or directory"
+                              : folder + ": " + c.shown;
         EXPECT_EQ(std::string(get_error_text()),
-                  "Error : Download firmware failed (firmware file trevan.hex in " + folder + ": " + c.shown + ")\n");
+                  "Error : Download firmware failed (firmware file trevan.hex in " + where + ")\n");
+        // Why is told once, in the log, not on the output as well.
+        EXPECT_EQ(printed().substr(printedBefore), "Trevan : 1 attached\n");
         std::rewind(log);
         char text[512] = {};
         const size_t n = std::fread(text, 1, sizeof text - 1, log);

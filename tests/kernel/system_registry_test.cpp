@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include <string>
+#include <vector>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -57,30 +58,71 @@ TEST(SystemRegistry, GraphicModes) {
     }
 }
 
+// The message names the key to mend and the file it belongs in (a file of junk, a missing one).
 TEST(SystemRegistry, MissingOrOverlongDirectories) {
     const std::string longDirectory = "/" + std::string(250, 'x');
-    const std::pair<std::string, const char*> cases[] = {
-        {"", "Error : Can't find TrevanA Path from the registry\n"},
-        {"firmwareDirectory=/b\n", "Error : Can't find TrevanA Path from the registry\n"},
-        {"mainDirectory=/a\n", "Error : Can't find firmware path from the registry\n"},
-        {"mainDirectory=/a\nfirmwareDirectory=\n", "Error : Can't find firmware path from the registry\n"},
+    const std::string noMain = "Error : Can't find TrevanA Path from the registry (no mainDirectory in ";
+    const std::string noFirmware = "Error : Can't find firmware path from the registry (no firmwareDirectory in ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", noMain},
+        {"firmwareDirectory=/b\n", noMain},
+        {"mainDirectory=/a\n", noFirmware},
+        {"mainDirectory=/a\nfirmwareDirectory=\n", noFirmware},
         {"mainDirectory=" + longDirectory + "\nfirmwareDirectory=/b\n",
-         "Error : Can't find TrevanA Path from the registry\n"},
+         "Error : Can't find TrevanA Path from the registry (mainDirectory in "},
         {"mainDirectory=/a\nfirmwareDirectory=" + longDirectory + "\n",
-         "Error : Can't find firmware path from the registry\n"},
+         "Error : Can't find firmware path from the registry (firmwareDirectory in "},
+        {"\x7f"
+         "ELF\x02\x01 junk\n;;;\n",
+         noMain},
     };
     for (const auto& [values, error] : cases) {
         TempDir dir;
         get_error_text();
-        SystemRegistry registry(dir.write("r.ini", "[Velmora2]\n" + values));
+        const std::string file = dir.write("r.ini", "[Velmora2]\n" + values);
+        SystemRegistry registry(file);
         EXPECT_FALSE(registry.read()) << values;
-        EXPECT_STREQ(get_error_text(), error) << values;
+        const bool tooLong = values.find(longDirectory) != std::string::npos;
+        EXPECT_EQ(get_error_text(), error + file + (tooLong ? " is too long" : "") + ")\n") << values;
     }
     // A missing file is a registry without values.
     TempDir dir;
     SystemRegistry registry(dir.file("none.ini"));
     EXPECT_FALSE(registry.read());
-    EXPECT_STREQ(get_error_text(), "Error : Can't find TrevanA Path from the registry\n");
+    EXPECT_EQ(get_error_text(), "Error : Can't find TrevanA Path from the registry (no mainDirectory: " +
+                                    dir.file("none.ini") + ": No such file or directory)\n");
+}
+
+// The firmware a user puts into his own folder, without root, is found; the registry's folder
+// comes first, the package's last.
+TEST(SystemRegistry, FirmwareIsLookedForInTheRegistrysTheUsersTheLocalAndThePackagesFolder) {
+    TempDir dir;
+    const ScopedEnv data("XDG_DATA_HOME", dir.file("data").c_str());
+    const std::string registryFolder = dir.file("fw");
+    const std::string user = dir.file("data/velmora2/firmware");
+    EXPECT_EQ(SystemRegistry::firmwareFolders(registryFolder),
+              (std::vector<std::string>{registryFolder, user, "/usr/local/share/velmora2/firmware",
+                                        "/usr/share/velmora2/firmware"}));
+    // The package's registry names the package's folder: it stays last.
+    EXPECT_EQ(SystemRegistry::firmwareFolders("/usr/share/velmora2/firmware"),
+              (std::vector<std::string>{user, "/usr/local/share/velmora2/firmware", "/usr/share/velmora2/firmware"}));
+    for (const char* folder : {"/usr/local/share/velmora2/firmware", "/usr/share/velmora2/firmware"})
+        if (std::filesystem::exists(std::string(folder) + "/trevan.hex")) GTEST_SKIP() << "firmware in " << folder;
+
+    const std::string file =
+        dir.write("r.ini", "[Velmora2]\nmainDirectory=/a\nfirmwareDirectory=" + registryFolder + "\n");
+    const auto chosen = [&] {
+        SystemRegistry registry(file);
+        EXPECT_TRUE(registry.read());
+        return std::string(registry.getFirmwarePath());
+    };
+    EXPECT_EQ(chosen(), registryFolder + "/trevan.hex"); // nowhere: the registry's, for the message
+    std::filesystem::create_directories(user);
+    dir.write("data/velmora2/firmware/trevan.hex", ":00000001FF\n");
+    EXPECT_EQ(chosen(), user + "/trevan.hex");
+    std::filesystem::create_directories(registryFolder);
+    dir.write("fw/trevan.hex", ":00000001FF\n");
+    EXPECT_EQ(chosen(), registryFolder + "/trevan.hex");
 }
 
 TEST(SystemRegistry, TheSystemFileNamesEachUsersOwnMainDirectory) {
@@ -201,9 +243,12 @@ TEST_F(RegistryLocation, UserFileByTheXdgRulesElseTheSystemFile) {
     TempDir dir;
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
     EXPECT_EQ(SystemRegistry::userRegistryPath(), dir.path() + "/velmora2/registry.ini");
-    setenv("XDG_CONFIG_HOME", "", 1);
     setenv("HOME", "/home/someone", 1);
-    EXPECT_EQ(SystemRegistry::userRegistryPath(), "/home/someone/.config/velmora2/registry.ini");
+    // Empty or relative: ignored, as the XDG rules say.
+    for (const char* ignored : {"", "relative/config"}) {
+        setenv("XDG_CONFIG_HOME", ignored, 1);
+        EXPECT_EQ(SystemRegistry::userRegistryPath(), "/home/someone/.config/velmora2/registry.ini") << ignored;
+    }
     // Without HOME (a service, "env -i"): the password entry's home, never the root.
     unsetenv("HOME");
     const passwd* pw = getpwuid(geteuid());

@@ -2,6 +2,7 @@
 
 #include "ini_file.h"
 #include "notifier.h"
+#include "system_registry.h"
 
 #include "buffer_display_data.h"
 #include "calibration.h"
@@ -87,14 +88,16 @@ TEST(KernelLifecycleFile, FailedInitWritesNoCalibrationFile) {
 
 // What the start's window shows on an unprogrammed instrument without its firmware file: the
 // file, the folder it was looked for in and why.
-TEST(KernelLifecycleFile, AMissingFirmwareFileIsNamedWithItsFolder) {
+// A missing firmware file is named with every folder it is looked for in.
+TEST(KernelLifecycleFile, AMissingFirmwareFileIsNamedWithItsFolders) {
     SimulatedKernel k(_HW4, /*programmed=*/false);
     std::filesystem::remove(k.dir().file("firmware/trevan.hex"));
+    const std::vector<std::string> folders = SystemRegistry::firmwareFolders(k.dir().file("firmware"));
+    ASSERT_EQ(folders.size(), 4u);
     EXPECT_FALSE(k.create());
     EXPECT_EQ(std::string(get_error_text()),
-              "Error : No TrevanA found\nError : Download firmware failed (firmware file "
-              "trevan.hex in " +
-                  k.dir().file("firmware") + ": No such file or directory)\n");
+              "Error : No TrevanA found\nError : Download firmware failed (firmware file trevan.hex in " + folders[0] +
+                  ", " + folders[1] + ", " + folders[2] + " or " + folders[3] + ": No such file or directory)\n");
     controlDestroy();
 }
 
@@ -243,7 +246,8 @@ TEST(KernelLifecycleFile, MissingRegistryFails) {
     std::filesystem::remove(k.dir().file("config/velmora2/registry.ini"));
     ::setenv("XDG_CONFIG_HOME", k.dir().file("nothing").c_str(), 1);
     EXPECT_FALSE(k.create());
-    EXPECT_EQ(std::string(get_error_text()), "Error : Can't find TrevanA Path from the registry\n");
+    EXPECT_EQ(std::string(get_error_text()), "Error : Can't find TrevanA Path from the registry (no mainDirectory: "
+                                             "/etc/velmora2/registry.ini: No such file or directory)\n");
 }
 
 TEST(KernelConversions, RatiosAndRefusedChannels) {

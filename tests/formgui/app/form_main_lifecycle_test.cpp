@@ -2,6 +2,7 @@
 // the close query and the order of the shutdown.
 #include "main_window_fixture.h"
 
+#include "acquisition_thread.h"
 #include "action.h"
 #include "environment.h"
 #include "ini_file.h"
@@ -10,6 +11,7 @@
 #include "notifier.h"
 #include "program_entry.h"
 #include "scoped_env.h"
+#include "session_end.h"
 #include "system_registry.h"
 #include "temp_dir.h"
 #include "trevan_error.h"
@@ -21,6 +23,8 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -114,7 +118,8 @@ TEST_F(ProgramEntryTest, NoInstallationShowsTheKernelsOwnErrors) {
     ScopedEnv env("XDG_CONFIG_HOME", config.path().c_str());
     EXPECT_EQ(programEntry(options), -1);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], std::string("Error : ") + error_message(_ERR_MAIN_PATH) + "\n");
+    EXPECT_EQ(messages[0], std::string("Error : ") + error_message(_ERR_MAIN_PATH) + " (no mainDirectory: " +
+                               SystemRegistry::systemRegistryPath() + ": No such file or directory)\n");
 }
 
 TEST_F(ProgramEntryTest, SecondInstanceIsRefusedAndTouchesNothing) {
@@ -242,6 +247,35 @@ TEST_F(ProgramEntryTest, QuitEndsTheProgramWhateverToolWindowsAreOpen) {
         EXPECT_TRUE(std::filesystem::exists(kernel.mainFile("environment.ini"))) << sequence;
         EXPECT_TRUE(std::filesystem::exists(kernel.mainFile("state.ini"))) << sequence;
     } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// The session ends (a shutdown, the terminal gone, Ctrl+C): the program ends as after Quit,
+// without asking: the worker stopped, every settings file written, status 0.
+TEST_F(ProgramEntryTest, ASignalEndsTheProgramAsQuitDoesWithoutAsking) {
+    options.lifecycle = MainWindowLifecycle::standard();
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        SimulatedKernel kernel(_HW4, true);
+        options.initialize = [&] { return kernel.create(); };
+        messages.clear();
+        const SessionEndSignals watch;
+        bool stuck = false;
+        options.runLoop = [&](TFormMain& main) {
+            QTimer::singleShot(0, &main, [signal] { ::raise(signal); });
+            QTimer::singleShot(20000, &main, [&] {
+                stuck = true;
+                QCoreApplication::exit(1);
+            });
+            return runMainWindow(main);
+        };
+        EXPECT_EQ(programEntry(options), 0);
+        EXPECT_FALSE(stuck);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_FALSE(acquisitionThreadRunning());
+        EXPECT_EQ(g_control, nullptr);
+        for (const char* file : {"environment.ini", "state.ini", "calibration.ini"})
+            EXPECT_TRUE(std::filesystem::exists(kernel.mainFile(file))) << file;
+    }
 }
 
 // An exception while the forms are made or run is shown (a non-standard one with an empty

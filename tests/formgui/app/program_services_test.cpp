@@ -1,12 +1,17 @@
 // The small services of the program: the kernel's messages on the GUI thread, the file
-// dialogs' filters and the screen-saver inhibition of the main window.
+// dialogs' filters, the desktop opener and the screen-saver inhibition of the main window.
 #include "main_window_fixture.h"
 
+#include "desktop_opener.h"
 #include "file_dialog.h"
 #include "gui_notifier.h"
+#include "temp_dir.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
+#include <csignal>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -94,6 +99,35 @@ TEST(FileDialogFilter, HandlerAnswersInsteadOfTheDialog) {
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].kind, FileDialogKind::Save);
     EXPECT_EQ(asked[1].defaultExtension, "ref");
+}
+
+// An opener that waits for the application it started (xdg-open on some desktops) still runs
+// at Quit: the program ends normally, the opener runs on, and nothing is told of it.
+TEST(DesktopOpener, AnOpenerStillRunningAtTheEndIsLeftToRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    // The death test's child runs this again: it keeps its parent's file.
+    ::setenv("VELMORA2_TEST_OPENER_PID", dir.file("opener.pid").c_str(), 0);
+    const std::string pidFile = std::getenv("VELMORA2_TEST_OPENER_PID");
+    EXPECT_EXIT(
+        {
+            setDesktopOpener({"/bin/sh", "-c",
+                              "echo $$ > " + pidFile + ".part && mv " + pidFile + ".part " + pidFile +
+                                  " && exec sleep 30 >/dev/null 2>&1",
+                              "sh"});
+            openWithDesktop(pidFile + ".xlsx", [] { showMessage("No program could open the file."); });
+            for (int i = 0; i < 2000 && !std::filesystem::exists(pidFile); ++i) QThread::msleep(5);
+            delete QCoreApplication::instance(); // the program's end
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::unsetenv("VELMORA2_TEST_OPENER_PID");
+    setDesktopOpener({});
+    const std::string pid = TempDir::read(pidFile);
+    ASSERT_FALSE(pid.empty());
+    const pid_t opener = std::stoi(pid);
+    EXPECT_EQ(::kill(opener, 0), 0) << "the opener was ended";
+    ::kill(opener, SIGKILL);
 }
 
 TEST_F(MainWindowTest, ScreenSaverIsHeldOffWhileTheWindowExists) {

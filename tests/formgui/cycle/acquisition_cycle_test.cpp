@@ -61,6 +61,33 @@ TEST(CycleStatusRule, FollowsRunStateTimeoutsAndRoll) {
     EXPECT_EQ(status.text(), "Trig'd");
 }
 
+// "Reconnected" is read as "Unplugged" is: the next cycles' trigger texts do not replace it
+// for HOLD; a fault or a stop does.
+TEST(CycleStatusRule, AForcedTextStaysLongEnoughToBeRead) {
+    using namespace std::chrono_literals;
+    const CycleStatus::TimePoint start = CycleStatus::TimePoint{} + 1h;
+    const struct {
+        std::chrono::milliseconds after;
+        CycleStatus::Inputs in;
+        const char* text;
+    } rows[] = {
+        {0ms, {_RUN, false, true, _AUTO, false}, "Reconnected"},
+        {1000ms, {_RUN, true, false, _NORMAL, false}, "Reconnected"},
+        {1999ms, {_SINGLE, false, false, _AUTO, false}, "Reconnected"},
+        {2000ms, {_RUN, false, true, _AUTO, false}, "Trig'd"},
+        {500ms, {_RUN, false, false, _AUTO, false, false, false, true}, "Unplugged"},
+        {500ms, {_RUN, false, false, _AUTO, false, true}, "Time-out"},
+        {500ms, {_STOP, false, false, _AUTO, false}, "Stop"},
+    };
+    for (const auto& r : rows) {
+        CycleStatus status;
+        status.update({_RUN, false, false, _AUTO, false}, start);
+        status.force("Reconnected", start);
+        status.update(r.in, start + r.after);
+        EXPECT_EQ(status.text(), r.text) << r.after.count() << " ms";
+    }
+}
+
 TEST(CycleStatusRule, ReportsOnlyChanges) {
     CycleStatus status;
     EXPECT_TRUE(status.update({_STOP, false, false, _AUTO, false}));

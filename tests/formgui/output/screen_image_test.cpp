@@ -412,6 +412,11 @@ TEST_F(ScreenImageTest, PrintsToAPdfFileOrNothingWhenCancelled) {
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 1);
+    // A title with "/": the file name the print dialog proposes from the job's name would be
+    // in a folder that does not exist.
+    env.Title = "Amp 2/Stage 1";
+    ASSERT_TRUE(print_screen(source));
+    EXPECT_EQ(job.toStdString(), "Velmora2 - Amp 2-Stage 1");
 
     setPrintDialogFunction([&](QPrinter&) {
         ++dialogs;
@@ -420,7 +425,7 @@ TEST_F(ScreenImageTest, PrintsToAPdfFileOrNothingWhenCancelled) {
     std::filesystem::remove(pdf);
     EXPECT_FALSE(print_screen(source));
     EXPECT_FALSE(std::filesystem::exists(pdf));
-    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(dialogs, 3);
     EXPECT_TRUE(messages.empty());
 
     setPrintDialogFunction([&](QPrinter& printer) {
