@@ -219,7 +219,15 @@ bool Control::applyState(State state) {
             p_bufferDisplayData->release(ch);
             p_bufferDisplayData->create(ch, s.d_displayWidth, s.d_displayHeight);
         }
-        return applyStateSteps(*this);
+        // The setters derive the image (and everything the kernel keeps beside it) from the
+        // State without a write; then the image goes out whole, so no write that failed can
+        // leave part of the State behind.
+        bool composed = false;
+        {
+            Composing composing(*p_hardware);
+            composed = applyStateSteps(*this);
+        }
+        return composed && sendImage();
     });
     if (outer) d_applyingState = false;
     // What was not applied is applied again before the next capture.

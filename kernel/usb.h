@@ -37,9 +37,9 @@ public:
 
     // 0xB5, then a 20 ms pause; a failed write is sent once more. True when sent.
     bool writeRelayByte(unsigned char byte_, int timeOut_) override;
-    // Pulses the relay groups whose bits differ from the cache. A group's new bits enter the
-    // cache only when all its writes succeeded; the first group that fails ends it with error
-    // 6 and false. A channel switched to AC settles AC_SETTLE_MS from its relay's switching
+    // Pulses the relay groups whose bits differ from the cache (every group while the relays
+    // are unknown). A group's new bits enter the cache only when all its writes succeeded; the
+    // first group that fails ends it with error 6 and false. A channel switched to AC settles AC_SETTLE_MS from its relay's switching
     // (waitForFrontEnd).
     bool setRelays(unsigned char byte_, int timeOut_) override;
     // Pulses every relay off (13 writes); false at the first write that fails twice.
@@ -81,11 +81,16 @@ public:
     // How the transport learns the trigger mode (Control hands in a query of its State).
     void setTriggerModeQuery(std::function<int()> query);
     unsigned char relayCache() const { return d_relayCache; }
+    // False after a relay pulse whose end was not confirmed: the relays may be anywhere (a
+    // held pulse lands with the next release) until every group was driven again.
+    bool relaysKnown() const { return d_relaysKnown; }
     USBVendorSpecificCommand* requests() { return p_command.get(); }
 
 private:
     // One relay group: its pulse writes; returns true when every write succeeded.
     bool pulseGroup(unsigned char group_, unsigned char newBits_, int timeOut_);
+    // Unknown relays are driven to the cache before any other write reaches the instrument.
+    bool settleRelays(int timeOut_);
     bool writeBlock(unsigned char request_, unsigned char* reg_p, int timeOut_);
     // A write that fails is a glitch until it fails again: it is sent once more (the first
     // failure tells the user nothing). The bytes moved by the last attempt, or -1.
@@ -97,5 +102,6 @@ private:
     std::unique_ptr<USBVendorSpecificCommand> p_command;
     std::function<int()> d_triggerModeQuery;
     unsigned char d_relayCache = 0;                 // relay byte last programmed
+    bool d_relaysKnown = false;                     // the instrument's relays are d_relayCache
     std::chrono::milliseconds d_frontEndSettled{0}; // on the backend's clock
 };
