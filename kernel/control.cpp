@@ -230,8 +230,9 @@ bool Control::applyState(State state) {
         return composed && sendImage();
     });
     if (outer) d_applyingState = false;
-    // What was not applied is applied again before the next capture.
-    if (!applied) d_instrumentDiffers = true;
+    // The instrument holds the whole State now; what was not applied is applied again before
+    // the next capture.
+    d_instrumentDiffers = !applied;
     return applied;
 }
 

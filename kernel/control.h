@@ -411,7 +411,9 @@ private:
     // and with dropErrorsOnSuccess_ a success leaves none of its own.
     bool operation(bool dropErrorsOnSuccess_, const std::function<bool()>& body_);
     void takeBack(const State& before_, const Register::Saved& image_);
-    // Every setting of the State to the instrument, as the setters send it.
+    // The image derived from the State (relays, time-base byte, DACs, register block), each
+    // part sent unless the instrument is known to hold it already. False at the first write
+    // that fails (what it would have written is then unknown).
     bool sendImage();
     // Before a capture: the whole State applied when the instrument differs from it.
     bool catchUp();

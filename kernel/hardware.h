@@ -128,6 +128,20 @@ public:
     virtual int arrivals() const { return 0; }
     virtual bool reconnect() { return false; }
 
+    // What the instrument is known to hold, confirmed by the writes that went through: a DAC
+    // value by its select code (0, 1 offsets, 2, 3 trigger levels of channel 1, 2), the time-base
+    // byte, the register block (d_writeLength bytes). Unknown (-1, false) before the first write,
+    // after one that failed, and after a re-plug.
+    virtual int heldDac(int select_) const {
+        (void)select_;
+        return -1;
+    }
+    virtual int heldTimeBaseByte() const { return -1; }
+    virtual bool holdsBlock(const unsigned char* reg_p) const {
+        (void)reg_p;
+        return false;
+    }
+
     // While composing, the writes (relays, blocks, DACs, time-base byte, command) reach nothing
     // and report success: the kernel derives its whole image from a State, then sends it.
     void setComposing(bool on_) { d_composing = on_; }

@@ -7,6 +7,7 @@
 #include "usb_vendor_specific_command.h"
 #include "usb_windriver.h"
 
+#include <algorithm>
 #include <cassert>
 #include <initializer_list>
 #include <vector>
@@ -58,6 +59,7 @@ bool USB::init(int hwVersion, unsigned int size) {
     if (!Hardware::init(hwVersion, size)) return false;
     p_command = std::make_unique<USBVendorSpecificCommand>(p_backend);
     p_command->setTriggerModeQuery(d_triggerModeQuery);
+    forgetHeld();
     if (!p_command->open(d_writeLength, d_numberOfReadRegisters, d_dacBlockLength)) {
         p_command.reset();
         return false;
@@ -221,11 +223,28 @@ bool USB::writeBlock(unsigned char request, unsigned char* reg_p, int timeOut) {
     if (d_composing) return true;
     if (!settleRelays(timeOut)) return false;
     const int length = static_cast<int>(d_writeLength);
+    d_heldBlock.clear();
     if (sendAgainOnce(request, reg_p, length, timeOut) != length) {
         push_error(_ERR_WRITE_REGISTERS, kUsbSource, __LINE__);
         return false;
     }
+    d_heldBlock.assign(reg_p, reg_p + length);
     return true;
+}
+
+bool USB::holdsBlock(const unsigned char* reg_p) const {
+    return !d_heldBlock.empty() && d_heldBlock.size() == d_writeLength &&
+           std::equal(d_heldBlock.begin(), d_heldBlock.end(), reg_p);
+}
+
+int USB::heldDac(int select) const {
+    return select >= 0 && select < static_cast<int>(d_heldDac.size()) ? d_heldDac[static_cast<size_t>(select)] : -1;
+}
+
+void USB::forgetHeld() {
+    d_heldBlock.clear();
+    d_heldDac.fill(-1);
+    d_heldTimeBase = -1;
 }
 
 bool USB::writeRegisters(unsigned char* reg_p, int timeOut) {
@@ -255,10 +274,14 @@ bool USB::writeDacBlock(unsigned char* dac_p, int timeOut) {
     if (d_composing) return true;
     if (!settleRelays(timeOut)) return false;
     const int length = static_cast<int>(d_dacBlockLength);
+    // The select code names the DAC; an unknown one is held nowhere.
+    int* held = dac_p[2] < d_heldDac.size() ? &d_heldDac[dac_p[2]] : nullptr;
+    if (held) *held = -1;
     if (sendAgainOnce(Request::WRITE_DAC, dac_p, length, timeOut) != length) {
         push_error(_ERR_WRITE_REGISTERS, kUsbSource, __LINE__);
         return false;
     }
+    if (held) *held = dac_p[0] | ((dac_p[1] & 0x0F) << 8);
     return true;
 }
 
@@ -282,10 +305,12 @@ bool USB::readVersionByte(unsigned char* out, int timeOut) {
 bool USB::writeByte(unsigned char byte, int timeOut) {
     if (d_composing) return true;
     if (!settleRelays(timeOut)) return false;
+    d_heldTimeBase = -1;
     if (sendAgainOnce(Request::WRITE_BYTE, &byte, 1, timeOut) != 1) {
         push_error(_ERR_WRITE_REGISTERS, kUsbSource, __LINE__);
         return false;
     }
+    d_heldTimeBase = byte;
     return true;
 }
 
@@ -348,6 +373,7 @@ bool USB::instrumentReturned() const {
 
 bool USB::reconnect() {
     if (!p_command) return false;
+    forgetHeld();
     if (!p_command->open(d_writeLength, d_numberOfReadRegisters, d_dacBlockLength)) return false;
     if (!command(500)) return false;
     // The relays of a re-plugged instrument are where its power-up left them: rested, or

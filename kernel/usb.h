@@ -8,8 +8,10 @@
 #include "hardware.h"
 #include "usb_backend.h"
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class USBVendorSpecificCommand;
 
@@ -71,6 +73,9 @@ public:
     bool resetBulkPipe() override;
     bool flushBulkPipe() override;
     bool readCounter(void* out_, int timeOut_) override;
+    int heldDac(int select_) const override;
+    int heldTimeBaseByte() const override { return d_heldTimeBase; }
+    bool holdsBlock(const unsigned char* reg_p) const override;
     bool lastTransferTimedOut() const override;
     bool instrumentGone() const override;
     bool instrumentReturned() const override;
@@ -91,6 +96,8 @@ private:
     bool pulseGroup(unsigned char group_, unsigned char newBits_, int timeOut_);
     // Unknown relays are driven to the cache before any other write reaches the instrument.
     bool settleRelays(int timeOut_);
+    // A fresh or re-plugged instrument: nothing it holds is known.
+    void forgetHeld();
     bool writeBlock(unsigned char request_, unsigned char* reg_p, int timeOut_);
     // A write that fails is a glitch until it fails again: it is sent once more (the first
     // failure tells the user nothing). The bytes moved by the last attempt, or -1.
@@ -103,5 +110,8 @@ private:
     std::function<int()> d_triggerModeQuery;
     unsigned char d_relayCache = 0;                 // relay byte last programmed
     bool d_relaysKnown = false;                     // the instrument's relays are d_relayCache
+    std::vector<unsigned char> d_heldBlock;         // empty: unknown
+    std::array<int, 4> d_heldDac{-1, -1, -1, -1};
+    int d_heldTimeBase = -1;
     std::chrono::milliseconds d_frontEndSettled{0}; // on the backend's clock
 };
