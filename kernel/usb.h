@@ -41,8 +41,8 @@ public:
     bool writeRelayByte(unsigned char byte_, int timeOut_) override;
     // Pulses the relay groups whose bits differ from the cache (every group while the relays
     // are unknown). A group's new bits enter the cache only when all its writes succeeded; the
-    // first group that fails ends it with error 6 and false. A channel switched to AC settles AC_SETTLE_MS from its relay's switching
-    // (waitForFrontEnd).
+    // first group that fails ends it with error 6 and false. A channel switched to AC settles AC_SETTLE_MS from its
+    // relay's switching (waitForFrontEnd).
     bool setRelays(unsigned char byte_, int timeOut_) override;
     // Pulses every relay off (13 writes); false at the first write that fails twice.
     bool initRelays(int timeOut_) override;
@@ -108,9 +108,9 @@ private:
     std::shared_ptr<UsbBackend> p_backend;
     std::unique_ptr<USBVendorSpecificCommand> p_command;
     std::function<int()> d_triggerModeQuery;
-    unsigned char d_relayCache = 0;                 // relay byte last programmed
-    bool d_relaysKnown = false;                     // the instrument's relays are d_relayCache
-    std::vector<unsigned char> d_heldBlock;         // empty: unknown
+    unsigned char d_relayCache = 0;         // relay byte last programmed
+    bool d_relaysKnown = false;             // the instrument's relays are d_relayCache
+    std::vector<unsigned char> d_heldBlock; // empty: unknown
     std::array<int, 4> d_heldDac{-1, -1, -1, -1};
     int d_heldTimeBase = -1;
     std::chrono::milliseconds d_frontEndSettled{0}; // on the backend's clock

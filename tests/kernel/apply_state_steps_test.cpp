@@ -97,17 +97,18 @@ RecordingTarget makeTarget() {
 TEST(ApplyStateSteps, RunsTheSettersInTheFixedOrder) {
     RecordingTarget t = makeTarget();
     ASSERT_TRUE(applyStateSteps(t));
-    const std::vector<std::string> expected = {
-        "triggerSource 2", "triggerMode 1", "triggerSlope 1", "triggerLevel 210", "xy 0", "hfReject 0", "delay 0",
-        "bufferSizeMode 3", "timeDiv 17", "position 250.700000", "peak 0", "average 4",
-        // channel 1 on: coupling, volt/div, offset, then the bandwidth limit
-        "on 1 1", "coupling 1 1", "voltDiv 1 7", "offset 1 250", "bwLimit 1 0",
-        // channel 2 off: its coupling (AC), volt/div and offset all the same, for the instrument
-        // to hold when it is switched on
-        "on 2 0", "coupling 2 0", "voltDiv 2 7", "offset 2 250", "bwLimit 2 0",
-        // reference before math, off or on
-        "on 4 0", "coupling 4 0", "voltDiv 4 7", "offset 4 250", "on 3 1", "coupling 3 1", "voltDiv 3 8", "offset 3 100", "ets 1", "peak 0", "xy 0", "timeDiv 11",
-        "timeDiv 17", "position 0.000000", "position 250.000000"};
+    const std::vector<std::string> expected = {"triggerSource 2", "triggerMode 1", "triggerSlope 1", "triggerLevel 210",
+                                               "xy 0", "hfReject 0", "delay 0", "bufferSizeMode 3", "timeDiv 17",
+                                               "position 250.700000", "peak 0", "average 4",
+                                               // channel 1 on: coupling, volt/div, offset, then the bandwidth limit
+                                               "on 1 1", "coupling 1 1", "voltDiv 1 7", "offset 1 250", "bwLimit 1 0",
+                                               // channel 2 off: its coupling (AC), volt/div and offset all the same,
+                                               // for the instrument to hold when it is switched on
+                                               "on 2 0", "coupling 2 0", "voltDiv 2 7", "offset 2 250", "bwLimit 2 0",
+                                               // reference before math, off or on
+                                               "on 4 0", "coupling 4 0", "voltDiv 4 7", "offset 4 250", "on 3 1",
+                                               "coupling 3 1", "voltDiv 3 8", "offset 3 100", "ets 1", "peak 0", "xy 0",
+                                               "timeDiv 11", "timeDiv 17", "position 0.000000", "position 250.000000"};
     EXPECT_EQ(t.calls, expected);
     EXPECT_DOUBLE_EQ(t.s.d_horizontalPosition, 250.0);
 }

@@ -36,6 +36,53 @@ double voltsPerDiv(int code) {
     return table[code];
 }
 
+// Where the instrument and the kernel differ (empty: nowhere): the registers, relays, DACs and
+// time-base byte of its image, and the settings they carry against the getters.
+std::string disagreement(SimulatedKernel& k) {
+    Control& c = *g_control;
+    const SimulatedInstrument& instrument = k.instrument();
+    const int gen = k.generation();
+    std::ostringstream diff;
+
+    InstrumentRegisters image;
+    image.storeBlock(gen, c.getRegisterImage());
+    const InstrumentRegisters held = instrument.registers();
+    for (int r : InstrumentRegisters::blockOrder(gen))
+        if (r != 20 && image.reg[r] != held.reg[r])
+            diff << " register " << r << " kernel " << int(image.reg[r]) << " instrument " << int(held.reg[r]);
+    const int relays = c.p_register->getRelayByte() & 0x3F;
+    if (instrument.relays().relayByte() != relays)
+        diff << " relays kernel " << relays << " instrument " << int(instrument.relays().relayByte());
+    for (int ch : {_CH1, _CH2})
+        if (held.dac[ch - 1] != c.offsetDac(ch, c.getVoltageOffset(ch)))
+            diff << " offset DAC of CH" << ch << " kernel " << c.offsetDac(ch, c.getVoltageOffset(ch)) << " instrument "
+                 << held.dac[ch - 1];
+    if (held.dac[1 + c.getTriggerSource()] != c.triggerLevelDac(c.getTriggerLevel()))
+        diff << " trigger DAC kernel " << c.triggerLevelDac(c.getTriggerLevel()) << " instrument "
+             << held.dac[1 + c.getTriggerSource()];
+    if (!c.isRoll() && held.timeBaseByte != timeBaseParameter(c.getTimeDiv()))
+        diff << " time-base byte kernel " << timeBaseParameter(c.getTimeDiv()) << " instrument "
+             << int(held.timeBaseByte);
+
+    const InstrumentSettings s = InstrumentSettings::decode(gen, held, instrument.relays().relayByte());
+    for (int ch : {_CH1, _CH2}) {
+        const InstrumentChannel& h = s.channel[ch - 1];
+        // The time base's entry enables channel 1 with both off, and both converters on the
+        // equivalent-time and roll bases.
+        if (c.getChannelsOnOff() != 0 && c.isRealTime() && h.enabled != c.getChannelOnOff(ch))
+            diff << " CH" << ch << " on " << c.getChannelOnOff(ch);
+        if (h.acCoupling != (c.getChannelCoupling(ch) == _AC))
+            diff << " CH" << ch << " coupling " << c.getChannelCoupling(ch) << " instrument AC " << h.acCoupling;
+        if (gen >= _HW3 && h.bandwidthLimit != c.getBandwidthLimitOnOff(ch))
+            diff << " CH" << ch << " bandwidth limit " << c.getBandwidthLimitOnOff(ch);
+    }
+    if (gen >= _HW3 && s.highFrequencyReject != c.getTriggerHighFrequencyRejectOnOff())
+        diff << " high-frequency reject " << c.getTriggerHighFrequencyRejectOnOff();
+    if (!c.isRoll() && s.normalTriggerMode != (c.getTriggerMode() != _AUTO))
+        diff << " trigger mode " << c.getTriggerMode();
+    return diff.str();
+}
+
 class Sequence {
 public:
     explicit Sequence(std::uint32_t seed) : d_rng(seed), d_generation(1 + static_cast<int>(seed % 4)) {}
@@ -381,53 +428,13 @@ private:
     // The instrument holds the kernel's image, and the image says what the getters say.
     void check(const std::string& what, bool succeeded) {
         if (!d_failure.empty() || !g_control) return;
-        Control& c = *g_control;
-        if (c.instrumentDiffers()) {
+        if (g_control->instrumentDiffers()) {
             if (succeeded) fail(what + " succeeded and left the instrument differing");
             return;
         }
         if (!d_kernel->bus->instrument()) return fail(what + ": no instrument");
-        const SimulatedInstrument& instrument = d_kernel->instrument();
-        const int gen = d_generation;
-        std::ostringstream diff;
-
-        InstrumentRegisters image;
-        image.storeBlock(gen, c.getRegisterImage());
-        const InstrumentRegisters held = instrument.registers();
-        for (int r : InstrumentRegisters::blockOrder(gen))
-            if (r != 20 && image.reg[r] != held.reg[r])
-                diff << " register " << r << " kernel " << int(image.reg[r]) << " instrument " << int(held.reg[r]);
-        const int relays = c.p_register->getRelayByte() & 0x3F;
-        if (instrument.relays().relayByte() != relays)
-            diff << " relays kernel " << relays << " instrument " << int(instrument.relays().relayByte());
-        for (int ch : {_CH1, _CH2})
-            if (held.dac[ch - 1] != c.offsetDac(ch, c.getVoltageOffset(ch)))
-                diff << " offset DAC of CH" << ch << " kernel " << c.offsetDac(ch, c.getVoltageOffset(ch))
-                     << " instrument " << held.dac[ch - 1];
-        if (held.dac[1 + c.getTriggerSource()] != c.triggerLevelDac(c.getTriggerLevel()))
-            diff << " trigger DAC kernel " << c.triggerLevelDac(c.getTriggerLevel()) << " instrument "
-                 << held.dac[1 + c.getTriggerSource()];
-        if (!c.isRoll() && held.timeBaseByte != timeBaseParameter(c.getTimeDiv()))
-            diff << " time-base byte kernel " << timeBaseParameter(c.getTimeDiv()) << " instrument "
-                 << int(held.timeBaseByte);
-
-        const InstrumentSettings s = InstrumentSettings::decode(gen, held, instrument.relays().relayByte());
-        for (int ch : {_CH1, _CH2}) {
-            const InstrumentChannel& h = s.channel[ch - 1];
-            // The time base's entry enables channel 1 with both off, and both converters on the
-            // equivalent-time and roll bases.
-            if (c.getChannelsOnOff() != 0 && c.isRealTime() && h.enabled != c.getChannelOnOff(ch))
-                diff << " CH" << ch << " on " << c.getChannelOnOff(ch);
-            if (h.acCoupling != (c.getChannelCoupling(ch) == _AC))
-                diff << " CH" << ch << " coupling " << c.getChannelCoupling(ch) << " instrument AC " << h.acCoupling;
-            if (gen >= _HW3 && h.bandwidthLimit != c.getBandwidthLimitOnOff(ch))
-                diff << " CH" << ch << " bandwidth limit " << c.getBandwidthLimitOnOff(ch);
-        }
-        if (gen >= _HW3 && s.highFrequencyReject != c.getTriggerHighFrequencyRejectOnOff())
-            diff << " high-frequency reject " << c.getTriggerHighFrequencyRejectOnOff();
-        if (!c.isRoll() && s.normalTriggerMode != (c.getTriggerMode() != _AUTO))
-            diff << " trigger mode " << c.getTriggerMode();
-        if (!diff.str().empty()) fail(what + ":" + diff.str());
+        const std::string diff = disagreement(*d_kernel);
+        if (!diff.empty()) fail(what + ":" + diff);
     }
 
     std::mt19937 d_rng;
@@ -454,6 +461,48 @@ TEST(RandomSequence, FixedSeeds) {
         const std::string failure = runSeed(seed);
         EXPECT_TRUE(failure.empty()) << failure;
     }
+}
+
+// A whole State (start-up, Load State) with a write that fails twice, at each write in turn: it
+// ends with the instrument holding the State, or told, with the instrument marked as differing;
+// the next capture brings the two together.
+TEST(RandomSequence, WholeStateWithAWriteFailingTwiceAtEachWrite) {
+    const std::string state = "[CHANNEL]\nchannelOnOff1=1\nchannelCoupling1=1\nbandwidthLimitOnOff1=1\n"
+                              "channelOnOff2=1\nchannelCoupling2=0\nvoltageDiv2=5\n[TRIGGER]\n"
+                              "triggerHighFrequencyRejectOnOff=1\n[HORIZONTAL]\ntimeDiv=17\n";
+    for (int gen : {_HW1, _HW2, _HW3, _HW4})
+        for (bool load : {false, true})
+            for (int write = 0;; ++write) {
+                SCOPED_TRACE("generation " + std::to_string(gen) + (load ? ", Load State" : ", start-up") + ", write " +
+                             std::to_string(write) + " fails twice");
+                ASSERT_LT(write, 200);
+                SimulatedKernel k(gen, true, load ? "" : state);
+                if (load) ASSERT_TRUE(k.create()) << get_error_text();
+                const std::string path = k.dir().write("loaded.ini", state);
+                get_error_text();
+                k.bus->clearTransfers();
+                k.bus->injectFault({UsbFault::Kind::Stall, -1, false, write, 2, -1});
+                const bool ok = load ? controlLoadState(path.c_str()) && error_count() == 0 : k.create();
+                const bool hit = k.bus->transfers().size() > static_cast<size_t>(write);
+                k.bus->clearFaults();
+                if (!hit) {
+                    EXPECT_TRUE(ok);
+                    break;
+                }
+                if (!ok) {
+                    EXPECT_GT(error_count(), 0);
+                    // A start-up that failed ends the program.
+                    if (!load) continue;
+                } else {
+                    EXPECT_FALSE(g_control->instrumentDiffers());
+                    EXPECT_EQ(disagreement(k), "");
+                }
+                get_error_text();
+                short* records[2] = {nullptr, nullptr};
+                controlAcquire(0, &records[0], &records[1]);
+                EXPECT_FALSE(g_control->instrumentDiffers());
+                EXPECT_EQ(disagreement(k), "");
+            }
 }
 
 // For as long as RANDOM_SEQUENCE_SECONDS says (not set: not run).
