@@ -149,8 +149,10 @@ bool Control::init(int width, int height) {
         return false;
     }
     p_calibration->setState(p_state.get());
-    if (!p_calibration->init(p_hardware.get(), p_systemRegistry->getCalibrationPath(), p_state->d_interleaveOnOff,
-                             p_state->d_channelsOnOff))
+    if (!operation(false, [&] {
+            return p_calibration->init(p_hardware.get(), p_systemRegistry->getCalibrationPath(),
+                                       p_state->d_interleaveOnOff, p_state->d_channelsOnOff);
+        }))
         return false;
     p_state->p_calibration = p_calibration.get();
 
