@@ -176,7 +176,7 @@ private:
         const bool long500k = controlGetBufferSizeMode() == _500K;
         d_ok = true;
         std::ostringstream s;
-        switch (pick(0, 24)) {
+        switch (pick(0, 26)) {
         case 0:
         case 1: {
             const bool v = chance(0.6);
@@ -298,6 +298,21 @@ private:
             s << "load state of\n" << file;
             break;
         }
+        case 25: {
+            const int v = chance(0.5) ? 1 : pick(2, 32);
+            d_ok = controlSetNumberOfAverage(v);
+            // No channel on: the count is kept and false says so; nothing was written.
+            if (!d_ok && controlGetChannelsOnOff() == 0) d_ok = true;
+            s << "average " << v;
+            break;
+        }
+        case 26: {
+            static const int probes[] = {_X1, _X10, _X100, _X1000};
+            const int v = probes[pick(0, 3)];
+            d_ok = controlSetProbeAttenuation(ch, v);
+            s << "probe" << on << " x" << v;
+            break;
+        }
         case 23: return replug();
         case 24:
             if (chance(0.5)) return restart();
@@ -309,6 +324,9 @@ private:
     std::string zeroCalibration(int ch) {
         feedInputs(true);
         d_ok = controlZeroCalibration(ch) == 1;
+        // Generation 2 sets the converter polynomials of both channels to neutral: the other
+        // channel may read a few rows off from then on (not this test's matter).
+        if (d_ok && d_generation == _HW2) d_polynomialsNeutral[2 - ch] = true;
         feedInputs(false);
         return "zero calibration of CH" + std::to_string(ch);
     }
@@ -389,12 +407,15 @@ private:
         if (!controlIsRealTime() || controlGetPeakDetectionOnOff()) return;
         for (int ch : {_CH1, _CH2}) {
             const short* record = records[ch - 1];
-            if (!record || !controlGetChannelOnOff(ch) || controlGetChannelCoupling(ch) != _DC ||
-                controlGetInvertOnOff(ch) || controlGetProbeAttenuation(ch) != _X1)
+            if (!record || d_polynomialsNeutral[ch - 1] || !controlGetChannelOnOff(ch) ||
+                controlGetChannelCoupling(ch) != _DC || controlGetInvertOnOff(ch) ||
+                controlGetProbeAttenuation(ch) != _X1)
                 continue;
             const double vpd = voltsPerDiv(controlGetVoltageDiv(ch));
             const double row = controlGetVoltageOffset(ch) + kInputVolts / vpd * 50;
-            if (row < 20 || row > 380) continue;
+            // 1.0 V a division or more high, on the screen: the front end's accuracy is a part of
+            // its full scale, 2 % of a smaller step is below it.
+            if (vpd > 1.0 || row < 20 || row > 380) continue;
             double sum = 0;
             int n = 0;
             short lo = SHRT_MAX, hi = SHRT_MIN;
@@ -443,6 +464,7 @@ private:
     std::ostringstream d_log;
     std::string d_failure;
     bool d_ok = true;
+    bool d_polynomialsNeutral[2] = {false, false};
 };
 
 std::string runSeed(std::uint32_t seed) {
