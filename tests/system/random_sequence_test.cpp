@@ -512,7 +512,9 @@ TEST(RandomSequence, WholeStateWithAWriteFailingTwiceAtEachWrite) {
                     break;
                 }
                 if (!ok) {
+                    // Told once: the error stack, no transport message besides.
                     EXPECT_GT(error_count(), 0);
+                    EXPECT_EQ(k.notifier->messages().size(), 0u);
                     // A start-up that failed ends the program.
                     if (!load) continue;
                 } else {
