@@ -84,5 +84,7 @@ if [ $sequences -eq 1 ]; then
     status=1
   fi
 fi
-[ $status -eq 0 ] && echo "All ${#targets[@]} fuzz targets and the random sequences ran ${seconds} s without a report." || echo "Fuzzing found a fault."
+what="${#targets[@]} fuzz targets"
+[ $sequences -eq 0 ] || what="$what and the random sequences"
+[ $status -eq 0 ] && echo "All $what ran ${seconds} s without a report." || echo "Fuzzing found a fault."
 exit $status
