@@ -1,7 +1,8 @@
 #pragma once
 // The fixed order in which a whole State is programmed into the instrument. Written as a
 // template over the target so the order can be checked against a recording fake; Control
-// is the only production target. The setters' results must be bool.
+// is the only production target, and runs it while its hardware composes: the setters derive
+// the image, which is then sent whole. The setters' results must be bool.
 
 #include "codes.h"
 #include "state.h"
@@ -40,13 +41,13 @@ bool applyStateSteps(Target& target) {
     if (!go(target.setPeakDetectionOnOff(s().d_peakDetectionOnOff))) return false;
     if (!go(target.setNumberOfAverage(s().d_averageCount))) return false;
 
-    // Switch, then coupling, volt/div and offset when on; the inputs also their bandwidth limit.
+    // Switch, then coupling, volt/div and offset, on or off (a channel switched on later
+    // finds them in force); the inputs also their bandwidth limit.
     auto channel = [&](int ch, bool input) {
-        const bool on = s().d_channel[ch].channelOnOff;
-        if (!go(target.setChannelOnOff(ch, on))) return false;
-        if (s().d_channel[ch].channelOnOff && (!go(target.setChannelCoupling(ch, s().d_channel[ch].channelCoupling)) ||
-                                               !go(target.setVoltageDiv(ch, s().d_channel[ch].voltageDiv)) ||
-                                               !go(target.setVoltageOffset(ch, s().d_channel[ch].voltageOffset))))
+        if (!go(target.setChannelOnOff(ch, s().d_channel[ch].channelOnOff))) return false;
+        if (!go(target.setChannelCoupling(ch, s().d_channel[ch].channelCoupling)) ||
+            !go(target.setVoltageDiv(ch, s().d_channel[ch].voltageDiv)) ||
+            !go(target.setVoltageOffset(ch, s().d_channel[ch].voltageOffset)))
             return false;
         return !input || go(target.setBandwidthLimitOnOff(ch, s().d_channel[ch].bandwidthLimitOnOff));
     };

@@ -152,8 +152,10 @@ bool Control::init(int width, int height) {
         return false;
     }
     p_calibration->setState(p_state.get());
-    if (!p_calibration->init(p_hardware.get(), p_systemRegistry->getCalibrationPath(), p_state->d_interleaveOnOff,
-                             p_state->d_channelsOnOff))
+    if (!operation(false, [&] {
+            return p_calibration->init(p_hardware.get(), p_systemRegistry->getCalibrationPath(),
+                                       p_state->d_interleaveOnOff, p_state->d_channelsOnOff);
+        }))
         return false;
     p_state->p_calibration = p_calibration.get();
 
@@ -222,11 +224,20 @@ bool Control::applyState(State state) {
             p_bufferDisplayData->release(ch);
             p_bufferDisplayData->create(ch, s.d_displayWidth, s.d_displayHeight);
         }
-        return applyStateSteps(*this);
+        // The setters derive the image (and everything the kernel keeps beside it) from the
+        // State without a write; then the image goes out whole, so no write that failed can
+        // leave part of the State behind.
+        bool composed = false;
+        {
+            Composing composing(*p_hardware);
+            composed = applyStateSteps(*this);
+        }
+        return composed && sendImage();
     });
     if (outer) d_applyingState = false;
-    // What was not applied is applied again before the next capture.
-    if (!applied) d_instrumentDiffers = true;
+    // The instrument holds the whole State now; what was not applied is applied again before
+    // the next capture.
+    d_instrumentDiffers = !applied;
     return applied;
 }
 

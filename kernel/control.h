@@ -423,7 +423,9 @@ private:
     bool takeCapture(const std::function<bool()>& capture_);
     int d_capturesFailed = 0; // worker thread
     void takeBack(const State& before_, const Register::Saved& image_);
-    // Every setting of the State to the instrument, as the setters send it.
+    // The image derived from the State (relays, time-base byte, DACs, register block), each
+    // part sent unless the instrument is known to hold it already. False at the first write
+    // that fails (what it would have written is then unknown).
     bool sendImage();
     // Before a capture: the whole State applied when the instrument differs from it.
     bool catchUp();

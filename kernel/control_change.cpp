@@ -44,7 +44,11 @@ bool Control::change(const std::string& what, const std::function<bool()>& write
     const State before = *p_state;
     const Register::Saved image = p_register->save();
     d_stoppedAnswering = false;
-    const bool ok = writes();
+    bool ok = writes();
+    // What the setter derived but did not send (a DAC that follows the other channel or the
+    // time base, a bit the setter leaves to a later block) goes too; not while a whole State
+    // is being composed.
+    if (ok && !errors_since(mark) && !p_hardware->composing()) ok = sendImage();
     // A refused argument pushes nothing and has written nothing; a write that failed twice
     // pushed its error, whether or not the setter looked at the result.
     if (!errors_since(mark)) return ok;
@@ -115,18 +119,28 @@ bool Control::sendImage() {
     const State& s = *p_state;
     Hardware& hw = *p_hardware;
     if (!hw.setRelays(p_register->getRelayByte(), kTimeOut)) return false;
-    if (!s.isRoll() && !hw.writeByte(static_cast<unsigned char>(timeBaseParameter(s.d_timeDiv)), kTimeOut))
+    const int timeBase = timeBaseParameter(s.d_timeDiv);
+    if (!s.isRoll() && hw.heldTimeBaseByte() != timeBase &&
+        !hw.writeByte(static_cast<unsigned char>(timeBase), kTimeOut))
         return false;
+    // The DACs follow the gain and the calibration of the channel's path, which also change with
+    // the other channel and the time base: each is derived here and sent when it differs.
     for (int ch : {int(_CH1), int(_CH2)}) {
         const int dac = offsetDac(ch, s.d_channel[ch].voltageOffset);
+        if (hw.heldDac(ch - _CH1) == dac) continue;
         p_register->setOffsetDac(ch, dac & 0xFF, (dac >> 8) & 0x0F);
         if (!hw.writeDacBlock(p_register->getDacBlock(), kTimeOut)) return false;
     }
     const int level = triggerLevelDac(s.d_triggerLevel);
-    p_register->setTriggerLevelDac(s.d_triggerSource, level & 0xFF, (level >> 8) & 0x0F);
-    if (!hw.writeDacBlock(p_register->getDacBlock(), kTimeOut)) return false;
-    if (!hw.writeRegisters(p_register->getWriteBlock(), kTimeOut)) return false;
-    return s.d_hardwareVersion < _HW3 || hw.writeRegisters2(p_register->getWriteBlock(), kTimeOut);
+    if (hw.heldDac(2 + s.d_triggerSource - _CH1) != level) {
+        p_register->setTriggerLevelDac(s.d_triggerSource, level & 0xFF, (level >> 8) & 0x0F);
+        if (!hw.writeDacBlock(p_register->getDacBlock(), kTimeOut)) return false;
+    }
+    unsigned char* block = p_register->getWriteBlock();
+    block[hw.d_writeLength - 1] = 1; // the go strobe, as every block is sent
+    if (hw.holdsBlock(block)) return true;
+    if (!hw.writeRegisters(block, kTimeOut)) return false;
+    return s.d_hardwareVersion < _HW3 || hw.writeRegisters2(block, kTimeOut);
 }
 
 bool Control::catchUp() {

@@ -46,14 +46,16 @@ bool Control::rebuildCalibrationTables() {
     return p_calibration->buildTables(p_state->d_interleaveOnOff, p_state->d_channelsOnOff);
 }
 
+// A setting that changes what the samples mean restarts the averaging: records taken before
+// it would be averaged with the new ones.
 void Control::emptyRecords() {
-    clearRawChannels(false);
+    clearRawChannels(true);
     clearChannelImages();
 }
 
 void Control::emptyChannel(int ch) {
     if (!isInput(ch)) return;
-    p_bufferRawData->fill(ch, EMPTY_SAMPLE, false);
+    p_bufferRawData->fill(ch, EMPTY_SAMPLE, p_bufferRawData->d_numberOfAverage > 1);
     p_bufferDisplayData->clear(ch);
 }
 

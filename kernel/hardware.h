@@ -51,8 +51,9 @@ public:
     virtual bool writeRelayByte(unsigned char byte_, int timeOut_) = 0;
     // Pulses the relay groups whose bits differ from the byte last programmed; an unchanged
     // byte sends nothing. Error 6 when a write fails: that group keeps its old bits in the
-    // cache, so the next call pulses it again, and the groups after it are left. GUI thread
-    // (channel setters).
+    // cache, so the next call pulses it again, and the groups after it are left. A pulse whose
+    // end was not confirmed leaves every relay unknown: the next call drives every group.
+    // GUI thread (channel setters).
     virtual bool setRelays(unsigned char byte_, int timeOut_) = 0;
     // Pulses every relay to rest (13 writes); false at the first write that fails. Start-up,
     // reconnect.
@@ -128,6 +129,25 @@ public:
     virtual int arrivals() const { return 0; }
     virtual bool reconnect() { return false; }
 
+    // What the instrument is known to hold, confirmed by the writes that went through: a DAC
+    // value by its select code (0, 1 offsets, 2, 3 trigger levels of channel 1, 2), the time-base
+    // byte, the register block (d_writeLength bytes). Unknown (-1, false) before the first write,
+    // after one that failed, and after a re-plug.
+    virtual int heldDac(int select_) const {
+        (void)select_;
+        return -1;
+    }
+    virtual int heldTimeBaseByte() const { return -1; }
+    virtual bool holdsBlock(const unsigned char* reg_p) const {
+        (void)reg_p;
+        return false;
+    }
+
+    // While composing, the writes (relays, blocks, DACs, time-base byte, command) reach nothing
+    // and report success: the kernel derives its whole image from a State, then sends it.
+    void setComposing(bool on_) { d_composing = on_; }
+    bool composing() const { return d_composing; }
+
     // The settings a sample-buffer read depends on (method and record-length mode); not owned.
     void setState(const State* state_) { p_state = state_; }
     // The sample buffer as the last read left it; empty (null, 0, 0) without a buffer.
@@ -145,4 +165,17 @@ protected:
     unsigned int d_bufferSize = 0;     // bytes of p_buffer, 0 without one
     unsigned int d_bytesRead = 0;      // bytes the last sample-buffer read brought
     unsigned int d_rememberedSize = 0; // d_bufferSize at the last release
+    bool d_composing = false;
+};
+
+// The hardware composes (no write reaches the instrument) for this object's lifetime.
+class Composing {
+public:
+    explicit Composing(Hardware& hardware_) : d_hardware(hardware_) { d_hardware.setComposing(true); }
+    ~Composing() { d_hardware.setComposing(false); }
+    Composing(const Composing&) = delete;
+    Composing& operator=(const Composing&) = delete;
+
+private:
+    Hardware& d_hardware;
 };

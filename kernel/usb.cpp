@@ -7,6 +7,7 @@
 #include "usb_vendor_specific_command.h"
 #include "usb_windriver.h"
 
+#include <algorithm>
 #include <cassert>
 #include <initializer_list>
 #include <vector>
@@ -58,6 +59,7 @@ bool USB::init(int hwVersion, unsigned int size) {
     if (!Hardware::init(hwVersion, size)) return false;
     p_command = std::make_unique<USBVendorSpecificCommand>(p_backend);
     p_command->setTriggerModeQuery(d_triggerModeQuery);
+    forgetHeld();
     if (!p_command->open(d_writeLength, d_numberOfReadRegisters, d_dacBlockLength)) {
         p_command.reset();
         return false;
@@ -108,28 +110,39 @@ bool USB::writeRelayByte(unsigned char byte, int timeOut) {
 }
 
 bool USB::initRelays(int timeOut) {
+    // Whatever it achieves, the relays are at rest only when every write went through.
+    d_relaysKnown = false;
+    d_relayCache = 0;
     if (!writeRelayByte(0x00, timeOut)) return false;
     for (int k = 0; k < 6; ++k)
         if (!writeRelayByte(static_cast<unsigned char>(~(1u << k)), timeOut) || !writeRelayByte(0x00, timeOut))
             return false;
+    d_relaysKnown = true;
     return true;
 }
 
 bool USB::pulseGroup(unsigned char group, unsigned char newBits, int timeOut) {
     bool ok = writeRelayByte(0x00, timeOut);
+    bool pulsed = false;
     for (unsigned char pulse : pulsePattern(group, newBits)) {
         if (!ok) break;
+        pulsed = pulsed || pulse != 0x00;
         ok = writeRelayByte(pulse, timeOut);
     }
     // A pulse that may have landed is ended, unless the instrument has stopped answering.
-    if (!ok && (lastTransferTimedOut() || instrumentGone())) return false;
-    return writeRelayByte(0x00, timeOut) && ok;
+    const bool released = (ok || !(lastTransferTimedOut() || instrumentGone())) && writeRelayByte(0x00, timeOut);
+    // A pulse sent, refused or not, and not confirmed ended may have moved its relays or may
+    // still be held: the relays are unknown.
+    if (pulsed && !(ok && released)) d_relaysKnown = false;
+    return ok && released;
 }
 
 bool USB::setRelays(unsigned char byte, int timeOut) {
+    if (d_composing) return true;
+    const bool every = !d_relaysKnown;
     bool ok = true;
     for (unsigned char group : {0x01, 0x06, 0x08, 0x30}) {
-        if (((byte ^ d_relayCache) & group) == 0) continue;
+        if (!every && ((byte ^ d_relayCache) & group) == 0) continue;
         if (!pulseGroup(group, static_cast<unsigned char>(byte & group), timeOut)) {
             ok = false;
             break;
@@ -139,10 +152,16 @@ bool USB::setRelays(unsigned char byte, int timeOut) {
             d_frontEndSettled = p_backend->clock().now() + std::chrono::milliseconds(AC_SETTLE_MS - RELAY_PAUSE_MS);
         d_relayCache = static_cast<unsigned char>((d_relayCache & ~group) | (byte & group));
     }
+    if (ok && every) d_relaysKnown = true;
     // Bits that belong to no group need no pulse.
     d_relayCache = static_cast<unsigned char>((d_relayCache & 0x3F) | (byte & 0xC0));
     if (!ok) push_error(_ERR_WRITE_REGISTERS, kUsbSource, __LINE__);
     return ok;
+}
+
+bool USB::settleRelays(int timeOut) {
+    if (d_relaysKnown || d_composing || !p_command || instrumentGone()) return true;
+    return setRelays(d_relayCache, timeOut);
 }
 
 void USB::waitForFrontEnd() {
@@ -201,12 +220,31 @@ bool USB::waitsForTrigger(int acquisitionMode) const {
 bool USB::writeBlock(unsigned char request, unsigned char* reg_p, int timeOut) {
     assert(reg_p && "reg_p != 0");
     reg_p[d_writeLength - 1] = 1; // go strobe
+    if (d_composing) return true;
+    if (!settleRelays(timeOut)) return false;
     const int length = static_cast<int>(d_writeLength);
+    d_heldBlock.clear();
     if (sendAgainOnce(request, reg_p, length, timeOut) != length) {
         push_error(_ERR_WRITE_REGISTERS, kUsbSource, __LINE__);
         return false;
     }
+    d_heldBlock.assign(reg_p, reg_p + length);
     return true;
+}
+
+bool USB::holdsBlock(const unsigned char* reg_p) const {
+    return !d_heldBlock.empty() && d_heldBlock.size() == d_writeLength &&
+           std::equal(d_heldBlock.begin(), d_heldBlock.end(), reg_p);
+}
+
+int USB::heldDac(int select) const {
+    return select >= 0 && select < static_cast<int>(d_heldDac.size()) ? d_heldDac[static_cast<size_t>(select)] : -1;
+}
+
+void USB::forgetHeld() {
+    d_heldBlock.clear();
+    d_heldDac.fill(-1);
+    d_heldTimeBase = -1;
 }
 
 bool USB::writeRegisters(unsigned char* reg_p, int timeOut) {
@@ -233,11 +271,17 @@ bool USB::readRegisters(unsigned char* reg_p, int timeOut) {
 
 bool USB::writeDacBlock(unsigned char* dac_p, int timeOut) {
     assert(dac_p && "reg_p != 0");
+    if (d_composing) return true;
+    if (!settleRelays(timeOut)) return false;
     const int length = static_cast<int>(d_dacBlockLength);
+    // The select code names the DAC; an unknown one is held nowhere.
+    int* held = dac_p[2] < d_heldDac.size() ? &d_heldDac[dac_p[2]] : nullptr;
+    if (held) *held = -1;
     if (sendAgainOnce(Request::WRITE_DAC, dac_p, length, timeOut) != length) {
         push_error(_ERR_WRITE_REGISTERS, kUsbSource, __LINE__);
         return false;
     }
+    if (held) *held = dac_p[0] | ((dac_p[1] & 0x0F) << 8);
     return true;
 }
 
@@ -259,10 +303,14 @@ bool USB::readVersionByte(unsigned char* out, int timeOut) {
 }
 
 bool USB::writeByte(unsigned char byte, int timeOut) {
+    if (d_composing) return true;
+    if (!settleRelays(timeOut)) return false;
+    d_heldTimeBase = -1;
     if (sendAgainOnce(Request::WRITE_BYTE, &byte, 1, timeOut) != 1) {
         push_error(_ERR_WRITE_REGISTERS, kUsbSource, __LINE__);
         return false;
     }
+    d_heldTimeBase = byte;
     return true;
 }
 
@@ -278,7 +326,7 @@ bool USB::readMemoryBlock(unsigned char* data_p, int addr, int timeOut) {
     return p_command && p_command->readMemory(addr, data_p, timeOut) == USBVendorSpecificCommand::MEMORY_PAGE;
 }
 
-bool USB::command(int timeOut) { return sendAgainOnce(Request::COMMAND, nullptr, 0, timeOut) == 0; }
+bool USB::command(int timeOut) { return d_composing || sendAgainOnce(Request::COMMAND, nullptr, 0, timeOut) == 0; }
 
 bool USB::readByte(unsigned char* out, int timeOut) {
     assert(out && "out != 0");
@@ -325,10 +373,11 @@ bool USB::instrumentReturned() const {
 
 bool USB::reconnect() {
     if (!p_command) return false;
+    forgetHeld();
     if (!p_command->open(d_writeLength, d_numberOfReadRegisters, d_dacBlockLength)) return false;
     if (!command(500)) return false;
-    // The relays of a re-plugged instrument are where its power-up left them.
+    // The relays of a re-plugged instrument are where its power-up left them: rested, or
+    // unknown when that failed (driven before the next write).
     initRelays(500);
-    d_relayCache = 0;
     return true;
 }

@@ -8,8 +8,10 @@
 #include "hardware.h"
 #include "usb_backend.h"
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class USBVendorSpecificCommand;
 
@@ -37,10 +39,10 @@ public:
 
     // 0xB5, then a 20 ms pause; a failed write is sent once more. True when sent.
     bool writeRelayByte(unsigned char byte_, int timeOut_) override;
-    // Pulses the relay groups whose bits differ from the cache. A group's new bits enter the
-    // cache only when all its writes succeeded; the first group that fails ends it with error
-    // 6 and false. A channel switched to AC settles AC_SETTLE_MS from its relay's switching
-    // (waitForFrontEnd).
+    // Pulses the relay groups whose bits differ from the cache (every group while the relays
+    // are unknown). A group's new bits enter the cache only when all its writes succeeded; the
+    // first group that fails ends it with error 6 and false. A channel switched to AC settles AC_SETTLE_MS from its
+    // relay's switching (waitForFrontEnd).
     bool setRelays(unsigned char byte_, int timeOut_) override;
     // Pulses every relay off (13 writes); false at the first write that fails twice.
     bool initRelays(int timeOut_) override;
@@ -71,6 +73,9 @@ public:
     bool resetBulkPipe() override;
     bool flushBulkPipe() override;
     bool readCounter(void* out_, int timeOut_) override;
+    int heldDac(int select_) const override;
+    int heldTimeBaseByte() const override { return d_heldTimeBase; }
+    bool holdsBlock(const unsigned char* reg_p) const override;
     bool lastTransferTimedOut() const override;
     bool instrumentGone() const override;
     bool instrumentReturned() const override;
@@ -81,11 +86,18 @@ public:
     // How the transport learns the trigger mode (Control hands in a query of its State).
     void setTriggerModeQuery(std::function<int()> query);
     unsigned char relayCache() const { return d_relayCache; }
+    // False after a relay pulse whose end was not confirmed: the relays may be anywhere (a
+    // held pulse lands with the next release) until every group was driven again.
+    bool relaysKnown() const { return d_relaysKnown; }
     USBVendorSpecificCommand* requests() { return p_command.get(); }
 
 private:
     // One relay group: its pulse writes; returns true when every write succeeded.
     bool pulseGroup(unsigned char group_, unsigned char newBits_, int timeOut_);
+    // Unknown relays are driven to the cache before any other write reaches the instrument.
+    bool settleRelays(int timeOut_);
+    // A fresh or re-plugged instrument: nothing it holds is known.
+    void forgetHeld();
     bool writeBlock(unsigned char request_, unsigned char* reg_p, int timeOut_);
     // A write that fails is a glitch until it fails again: it is sent once more (the first
     // failure tells the user nothing). The bytes moved by the last attempt, or -1.
@@ -96,6 +108,10 @@ private:
     std::shared_ptr<UsbBackend> p_backend;
     std::unique_ptr<USBVendorSpecificCommand> p_command;
     std::function<int()> d_triggerModeQuery;
-    unsigned char d_relayCache = 0;                 // relay byte last programmed
+    unsigned char d_relayCache = 0;         // relay byte last programmed
+    bool d_relaysKnown = false;             // the instrument's relays are d_relayCache
+    std::vector<unsigned char> d_heldBlock; // empty: unknown
+    std::array<int, 4> d_heldDac{-1, -1, -1, -1};
+    int d_heldTimeBase = -1;
     std::chrono::milliseconds d_frontEndSettled{0}; // on the backend's clock
 };

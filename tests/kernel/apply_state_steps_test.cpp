@@ -97,16 +97,18 @@ RecordingTarget makeTarget() {
 TEST(ApplyStateSteps, RunsTheSettersInTheFixedOrder) {
     RecordingTarget t = makeTarget();
     ASSERT_TRUE(applyStateSteps(t));
-    const std::vector<std::string> expected = {
-        "triggerSource 2", "triggerMode 1", "triggerSlope 1", "triggerLevel 210", "xy 0", "hfReject 0", "delay 0",
-        "bufferSizeMode 3", "timeDiv 17", "position 250.700000", "peak 0", "average 4",
-        // channel 1 on: coupling, volt/div, offset, then the bandwidth limit
-        "on 1 1", "coupling 1 1", "voltDiv 1 7", "offset 1 250", "bwLimit 1 0",
-        // channel 2 off: no coupling, volt/div or offset, but the bandwidth limit
-        "on 2 0", "bwLimit 2 0",
-        // reference before math; reference off gets only its switch
-        "on 4 0", "on 3 1", "coupling 3 1", "voltDiv 3 8", "offset 3 100", "ets 1", "peak 0", "xy 0", "timeDiv 11",
-        "timeDiv 17", "position 0.000000", "position 250.000000"};
+    const std::vector<std::string> expected = {"triggerSource 2", "triggerMode 1", "triggerSlope 1", "triggerLevel 210",
+                                               "xy 0", "hfReject 0", "delay 0", "bufferSizeMode 3", "timeDiv 17",
+                                               "position 250.700000", "peak 0", "average 4",
+                                               // channel 1 on: coupling, volt/div, offset, then the bandwidth limit
+                                               "on 1 1", "coupling 1 1", "voltDiv 1 7", "offset 1 250", "bwLimit 1 0",
+                                               // channel 2 off: its coupling (AC), volt/div and offset all the same,
+                                               // for the instrument to hold when it is switched on
+                                               "on 2 0", "coupling 2 0", "voltDiv 2 7", "offset 2 250", "bwLimit 2 0",
+                                               // reference before math, off or on
+                                               "on 4 0", "coupling 4 0", "voltDiv 4 7", "offset 4 250", "on 3 1",
+                                               "coupling 3 1", "voltDiv 3 8", "offset 3 100", "ets 1", "peak 0", "xy 0",
+                                               "timeDiv 11", "timeDiv 17", "position 0.000000", "position 250.000000"};
     EXPECT_EQ(t.calls, expected);
     EXPECT_DOUBLE_EQ(t.s.d_horizontalPosition, 250.0);
 }
@@ -134,22 +136,22 @@ TEST(ApplyStateSteps, GoesOnAfterAFailedSetterAndStopsOnlyWhenTheInstrumentStopp
         bool silent = false;
     };
     const Case cases[] = {
-        {"triggerSource 2", false, true, 31},
-        {"triggerMode 1", false, true, 31},
-        {"delay 0", false, true, 31},
-        {"timeDiv 17", false, true, 31},
-        {"offset 1 250", false, true, 31},
-        {"on 4 0", false, true, 31},
-        {"timeDiv 11", false, true, 31},
-        {"position 250.000000", false, true, 31},
+        {"triggerSource 2", false, true, 37},
+        {"triggerMode 1", false, true, 37},
+        {"delay 0", false, true, 37},
+        {"timeDiv 17", false, true, 37},
+        {"offset 1 250", false, true, 37},
+        {"on 4 0", false, true, 37},
+        {"timeDiv 11", false, true, 37},
+        {"position 250.000000", false, true, 37},
         {"triggerSource 2", true, false, 1},
         {"timeDiv 17", true, false, 9},
         {"coupling 1 1", true, false, 14},
-        {"on 3 1", true, false, 21},
-        {"position 250.000000", true, false, 31},
+        {"on 3 1", true, false, 27},
+        {"position 250.000000", true, false, 37},
         {"triggerSource 2", false, false, 2, true},
         {"voltDiv 1 7", false, false, 16, true},
-        {"position 250.000000", false, true, 31, true},
+        {"position 250.000000", false, true, 37, true},
         {"timeDiv 17", false, false, 9, false, true},
         {"coupling 1 1", false, false, 14, false, true},
     };

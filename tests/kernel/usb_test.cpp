@@ -178,6 +178,27 @@ TEST(Usb, RelayCacheKeepsAGroupWhoseWritesFailed) {
     EXPECT_EQ(rig.instrument().relays().relayByte(), 0x09);
 }
 
+// 0x02 -> 0x04 is written 0x00, 0xF9, 0x00, 0x04, 0x00; each write in turn fails twice. A pulse
+// that was sent and not confirmed ended may have moved its relays or still be held (it lands
+// with the next release): the roll-back and the next change of the other channel must leave
+// the relays where the kernel says.
+TEST(Usb, RelaysAreDrivenWholeAfterAPulseWhoseEndFailed) {
+    for (auto kind : {UsbFault::Kind::Stall, UsbFault::Kind::Timeout})
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE("write " + std::to_string(k) + (kind == UsbFault::Kind::Stall ? " stalls" : " times out"));
+            SimulatedUsb rig(_HW3);
+            ASSERT_TRUE(rig.usb->setRelays(0x02, 500));
+            rig.bus->injectFault({kind, 0xB5, false, k, 2, -1});
+            EXPECT_FALSE(rig.usb->setRelays(0x04, 500));
+            EXPECT_TRUE(rig.usb->setRelays(0x02, 500));
+            EXPECT_EQ(rig.instrument().relays().relayByte(), 0x02);
+            EXPECT_TRUE(rig.usb->setRelays(0x12, 500));
+            EXPECT_EQ(rig.instrument().relays().relayByte(), 0x12);
+            EXPECT_EQ(rig.usb->relayCache(), 0x12);
+            EXPECT_TRUE(rig.usb->relaysKnown());
+        }
+}
+
 TEST(Usb, MemoryWriteSendsTheLengthGiven) {
     SimulatedUsb rig(_HW4);
     std::array<unsigned char, 64> data;

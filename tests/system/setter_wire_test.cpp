@@ -294,6 +294,7 @@ TEST(SetterWire, EveryCommandTakesEffectWholeOrNotAtAll) {
                                   "voltageOffset1=200\n[TRIGGER]\ntriggerLevel=200\n[HORIZONTAL]\ntimeDiv=17\n");
                 ASSERT_TRUE(k.create()) << get_error_text();
                 k.instrument().setRecordSource(ShortedInput::records(SimHardware::typical(_HW4), 1.0));
+                controlSetTriggerMode(controlGetTriggerMode()); // the register block arms the new records
                 for (int write = 0;; ++write) {
                     SCOPED_TRACE(std::string(setter.what) +
                                  (kind == UsbFault::Kind::Stall ? ", stall " : ", time-out ") +

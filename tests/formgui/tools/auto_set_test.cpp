@@ -131,6 +131,7 @@ std::pair<int, int> traceRows(AutoSet& autoSet, int ch) {
 TEST_F(AutoSetRun, SquareWaveOnChannel1) {
     controlSetChannelOnOff(_CH1, true);
     controlSetChannelOnOff(_CH2, false);
+    controlSetChannelCoupling(_CH1, _DC); // the wave's DC level is part of what is judged
     controlSetVoltageDiv(_CH1, 2);
     controlSetTimeDiv(5);
     controlSetInvertOnOff(_CH1, true);
@@ -194,6 +195,8 @@ TEST_F(AutoSetRun, FlatSignal) {
 TEST_F(AutoSetRun, BothChannelsSearchTheSourceLastAndSplitTheScreen) {
     controlSetChannelOnOff(_CH1, true);
     controlSetChannelOnOff(_CH2, true);
+    controlSetChannelCoupling(_CH1, _DC);
+    controlSetChannelCoupling(_CH2, _DC);
     controlSetTriggerSource(_CH2);
     controlSetVoltageDiv(_CH1, 8);
     controlSetVoltageDiv(_CH2, 8);
@@ -338,6 +341,8 @@ TEST_F(AutoSetRun, DemoSignalsWithEmptyAndFlaggedSamples) {
             SCOPED_TRACE(std::string(c.name) + (faulty ? ", faulty captures" : ", whole captures"));
             controlSetChannelOnOff(_CH1, c.ch1);
             controlSetChannelOnOff(_CH2, c.ch2);
+            controlSetChannelCoupling(_CH1, _DC);
+            controlSetChannelCoupling(_CH2, _DC);
             controlSetTriggerSource(_CH1);
             for (int ch : {int(_CH1), int(_CH2)}) controlSetVoltageDiv(ch, 9);
             controlSetTimeDiv(5);
