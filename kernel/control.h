@@ -263,9 +263,6 @@ public:
     // Steps 1 to 5 of both generations around search_ and fit_, with the restore on failure.
     int runZeroCalibration(int ch_, bool (Control::*search_)(int), bool (Control::*fit_)(int));
     int calibrate(int ch_, bool (Control::*search_)(int), bool (Control::*fit_)(int));
-    // Applies saved_ again after a calibration. False, with the instrument marked as differing,
-    // when a step failed (its error stays): the whole State then goes in before the next capture.
-    bool restoreSettings(const State& saved_);
 
     // ---- channel and time-base settings. Each command that writes the instrument is one
     // change (control_change.cpp): it takes effect whole, or false and the kernel and the

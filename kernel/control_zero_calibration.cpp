@@ -84,20 +84,12 @@ int Control::calibrate(int ch, bool (Control::*search)(int), bool (Control::*fit
     // Constants from a signal would blank the display: nothing of them is kept.
     if (!ok && (d_zeroSignalSeen || d_zeroSearchPinned))
         push_error(_ERR_INPUT_NOT_SHORTED, "kernel\\control_zero_calibration", __LINE__);
-    ok = ok && restoreSettings(saved) && writeCalibrationMemory(*this);
+    // A restore that fails leaves the instrument marked as differing: a failure all the same.
+    ok = ok && applyState(saved) && writeCalibrationMemory(*this);
     if (ok) return 1;
     *p_calibration = savedConstants;
-    restoreSettings(saved);
+    applyState(saved);
     return 0;
-}
-
-bool Control::restoreSettings(const State& saved) {
-    const unsigned long mark = error_mark();
-    // A step that failed twice was taken back to the calibration's own setting while the
-    // State holds the user's: the instrument differs until it is applied whole.
-    const bool ok = applyState(saved) && !errors_since(mark);
-    if (!ok) d_instrumentDiffers = true;
-    return ok;
 }
 
 bool Control::resetChannelCalibration(int ch) {

@@ -499,7 +499,9 @@ TEST(RandomSequence, WholeStateWithAWriteFailingTwiceAtEachWrite) {
                              std::to_string(write) + " fails twice");
                 ASSERT_LT(write, 200);
                 SimulatedKernel k(gen, true, load ? "" : state);
-                if (load) ASSERT_TRUE(k.create()) << get_error_text();
+                if (load) {
+                    ASSERT_TRUE(k.create()) << get_error_text();
+                }
                 const std::string path = k.dir().write("loaded.ini", state);
                 get_error_text();
                 k.bus->clearTransfers();

@@ -285,7 +285,9 @@ TEST_P(ZeroCalibrationFault, LeavesEverythingAsItWas) {
     for (int dac : {0, 1, level}) EXPECT_EQ(after.dac[dac], registers.dac[dac]) << "DAC " << dac;
     // Registers 21..23 hold the DAC block last sent, whichever DAC it was for.
     for (int r = 0; r < InstrumentRegisters::COUNT; ++r)
-        if (r < 21 || r > 23) EXPECT_EQ(after.reg[r], registers.reg[r]) << "register " << r;
+        if (r < 21 || r > 23) {
+            EXPECT_EQ(after.reg[r], registers.reg[r]) << "register " << r;
+        }
     EXPECT_FALSE(std::filesystem::exists(bench.kernel.mainFile("calibration.ini")));
 }
 
