@@ -114,6 +114,8 @@ public:
     // ---- What the window tests read besides the interfaces ----
     // The controls, as a user would drive and read them.
     const MainWindowControls& controls() const { return *this; }
+    // How often the enabled states were worked out and applied.
+    int enabledControlsApplied() const { return d_enableApplied; }
     // The measurement page the btnNext switches to show (0: gbMeasureVolt1).
     int measurePage() const { return d_measurePage; }
     // An offset marker (trace 1..4) is being dragged.
@@ -203,6 +205,9 @@ private:
     int d_graphicMode = 0;              // registry: 0 "DirectX", 1 "DirectX-system graphic", 2 "GDI"
     int d_surfaceFormat = 0;            // pixel format of the fast renderer's screen; 0 under GDI
     std::atomic<int> d_gridColor{0};
+    int d_enableDepth = 0;    // EnableBatch nesting
+    bool d_enableDue = false; // updateEnabledControls inside the batch
+    int d_enableApplied = 0;
     std::array<bool, 4> d_dragOffset{};                    // CH1, CH2, MATH, REF
     std::array<std::atomic<bool>, 2> d_dragTriggerLevel{}; // CH1, CH2
 
@@ -316,8 +321,21 @@ private:
     void takeFocus();
 
     // form_main_indicators.cpp
-    // Every command's enabled state (and the markers shown) from control_enables.h.
+    // Every command's enabled state (and the markers shown) from control_enables.h; inside an
+    // EnableBatch once, at the batch's end.
     void updateEnabledControls();
+    void applyEnabledControls();
+    // A refresh made of several refreshes applies the enabled states once.
+    class EnableBatch {
+    public:
+        explicit EnableBatch(TFormMain& window_) : d_window(window_) { ++d_window.d_enableDepth; }
+        ~EnableBatch();
+        EnableBatch(const EnableBatch&) = delete;
+        EnableBatch& operator=(const EnableBatch&) = delete;
+
+    private:
+        TFormMain& d_window;
+    };
     // The action's image `image` of the list it was made with.
     void setActionImage(QAction* action, int image);
     void setComboFontColour(QComboBox* combo, const QColor& colour);

@@ -53,6 +53,7 @@ bool cursorToolSelected(const Environment& e) { return e.selectedObject >= 7 && 
 // ---- Full refresh
 
 void TFormMain::updateAllViews() {
+    const EnableBatch batch(*this);
     updateLineJoinView();
     updatePersistenceView();
     updateIntensityView();
@@ -72,6 +73,7 @@ void TFormMain::updateAllViews() {
 // ---- Horizontal
 
 void TFormMain::updateHorizontalViews() {
+    const EnableBatch batch(*this);
     updateHorizontalPositionMarker();
     updateTimeDivView();
     updateDelayView();
@@ -154,6 +156,7 @@ void TFormMain::updateToolbars() {
 // ---- Channels
 
 void TFormMain::updateChannelViews() {
+    const EnableBatch batch(*this);
     for (int ch = _CH1; ch <= _REFERENCE; ++ch) {
         updateChannelOnView(ch);
         fillVoltDivItems(ch);
@@ -265,6 +268,7 @@ void TFormMain::updateBandLimitView(int ch) {
 // ---- Trigger panel
 
 void TFormMain::updateTriggerPanel() {
+    const EnableBatch batch(*this);
     updateTriggerModeView();
     updateTriggerSourceView();
     updateTriggerSlopeView();
@@ -422,7 +426,23 @@ void TFormMain::updateRunStateViews() {
     updateBufferOverview();
 }
 
+TFormMain::EnableBatch::~EnableBatch() {
+    if (--d_window.d_enableDepth == 0 && d_window.d_enableDue) {
+        d_window.d_enableDue = false;
+        d_window.applyEnabledControls();
+    }
+}
+
 void TFormMain::updateEnabledControls() {
+    if (d_enableDepth > 0) {
+        d_enableDue = true;
+        return;
+    }
+    applyEnabledControls();
+}
+
+void TFormMain::applyEnabledControls() {
+    ++d_enableApplied;
     EnableInputs in;
     in.runState = controlGetRunState();
     for (int ch = _CH1; ch <= _REFERENCE; ++ch) in.traceOn[slot(ch)] = controlGetChannelOnOff(ch);

@@ -172,6 +172,8 @@ TEST_F(FormFftDlgTest, ScaleControls) {
     EXPECT_EQ(text("lbVGridUnit"), "V/Div");
     EXPECT_EQ(text("la_unit"), "[Volt]");
     EXPECT_EQ(child<QScrollBar>("sc_ver")->value(), 0);
+    // The caption sits above the top level label, not over it.
+    EXPECT_FALSE(child<QLabel>("la_unit")->geometry().intersects(child<QLabel>("lav0")->geometry()));
 
     child<QRadioButton>("rbFFTdB")->click();
     QLineEdit* edit = child<QLineEdit>("ebVGridScale");
