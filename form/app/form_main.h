@@ -298,7 +298,7 @@ private:
     void updateTriggerLevelText(int ch);
     bool d_dragTriggerPosition = false;
 
-    // form_main.cpp: the controls, built in the form's order.
+    // form_main_controls.cpp: the controls, built in the form's order.
     void buildActions();
     void buildMenus();
     void buildToolBars();
@@ -308,9 +308,11 @@ private:
                        int image = -1);
     QToolButton* buttonOf(QToolBar* bar, QAction* action, const char* name);
     void indexControls();
-    void createDisplay(int width, int height);
     // The trace panels' probe and volt/div combos wide enough for every item of every probe.
     void fitTracePanels();
+
+    // form_main.cpp: the renderer, its colour tables and the worker.
+    void createDisplay(int width, int height);
     void buildColorTables();
     void startAcquisition();
 

@@ -1,8 +1,9 @@
 // The main window's indicators: every refresh reads the current settings through the kernel
 // facade and puts them into the window's controls; none changes a setting. Which commands are
 // enabled is worked out in one place (control_enables.h) and applied by updateEnabledControls
-// after every refresh that changes one of its inputs. Programmatic changes never run the
-// controls' change handlers (those react to the user only).
+// after every refresh that changes one of its inputs, once for a refresh made of several
+// (EnableBatch). Programmatic changes never run the controls' change handlers (those react to
+// the user only).
 #include "form_main.h"
 
 #include "bounded_conversion.h"

@@ -7,7 +7,9 @@
 // spectrum, the figures and the plot image there, and hands the result to the GUI thread by a
 // queued call; updates that pile up before the GUI thread runs are shown once, the newest.
 // It never touches a widget. The handlers run on the GUI thread and change the settings under
-// a lock; the next update uses them. Everything else runs on the GUI thread.
+// a lock, then count and announce the change (settingsRevision): the cycle hands the record
+// over again, also a stopped one, and that update uses them. Everything else runs on the GUI
+// thread. A spectrum carries the settings it was computed with; the exports read those.
 
 #include "coalesced_call.h"
 #include "cycle_view.h"
