@@ -444,15 +444,7 @@ void TFormMain::updateEnabledControls() {
 
 void TFormMain::applyEnabledControls() {
     ++d_enableApplied;
-    EnableInputs in;
-    in.runState = controlGetRunState();
-    for (int ch = _CH1; ch <= _REFERENCE; ++ch) in.traceOn[slot(ch)] = controlGetChannelOnOff(ch);
-    in.hardwareVersion = controlGetHardwareVersion();
-    in.advancedTrigger = controlGetTriggerAdvanceOnOff();
-    in.triggerSource = controlGetTriggerSource();
-    in.timeDiv = controlGetTimeDiv();
-    in.peakDetectionMinTimeDiv = controlGetPeakDetectionMinTimeDiv();
-    const ControlEnables e = controlEnables(in);
+    const ControlEnables e = controlEnables(kernelEnableInputs());
     for (std::size_t i = 0; i < 4; ++i) {
         ActionChannelVoltage[i]->setEnabled(e.traceSettings[i]);
         ActionChannelProbe[i]->setEnabled(e.traceSettings[i]);

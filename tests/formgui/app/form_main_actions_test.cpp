@@ -6,7 +6,6 @@
 
 #include "codes.h"
 #include "control_enables.h"
-#include "control_facade.h"
 
 #include <gtest/gtest.h>
 
@@ -78,18 +77,6 @@ std::map<const QAction*, ActionRule> enabledRules(const MainWindowControls& c) {
     return rules;
 }
 
-EnableInputs kernelInputs() {
-    EnableInputs in;
-    in.runState = controlGetRunState();
-    for (int ch = _CH1; ch <= _REFERENCE; ++ch) in.traceOn[std::size_t(ch - 1)] = controlGetChannelOnOff(ch);
-    in.hardwareVersion = controlGetHardwareVersion();
-    in.advancedTrigger = controlGetTriggerAdvanceOnOff();
-    in.triggerSource = controlGetTriggerSource();
-    in.timeDiv = controlGetTimeDiv();
-    in.peakDetectionMinTimeDiv = controlGetPeakDetectionMinTimeDiv();
-    return in;
-}
-
 TEST_F(MainWindowTest, EveryActionIsPlacedConnectedAndFollowsItsEnabledRule) {
     for (int generation : {_HW1, _HW2, _HW3, _HW4}) {
         TearDown();
@@ -123,7 +110,7 @@ TEST_F(MainWindowTest, EveryActionIsPlacedConnectedAndFollowsItsEnabledRule) {
         const char* stateNames[] = {"running", "stopped", "running, channel 2 off"};
         for (std::size_t s = 0; s < std::size(states); ++s) {
             states[s]();
-            const ControlEnables e = controlEnables(kernelInputs());
+            const ControlEnables e = controlEnables(kernelEnableInputs());
             for (const QAction* a : all) {
                 const auto rule = rules.find(a);
                 const bool expected = rule == rules.end() || !rule->second.enabled || rule->second.enabled(e);
