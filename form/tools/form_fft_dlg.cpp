@@ -414,6 +414,8 @@ void TFormFFTDlg::UpdateSpectrum(int channel_, int count_, const short* rawData_
             }
         }
         d_nextBuffer = (pick + 1) % d_plotBuffers.size();
+        // The GUI thread's last release of the buffer happens before this update draws into it.
+        std::atomic_thread_fence(std::memory_order_acquire);
         DrawSpectrumImage(*frame, d_plotBuffers[pick].image, d_plotBuffers[pick].drawn);
         plot = d_plotBuffers[pick].image;
     }
