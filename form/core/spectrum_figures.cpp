@@ -39,7 +39,8 @@ std::string formatFftFrequency(long long hertz) {
 }
 
 std::string formatFftVoltage(double volts) {
-    if (volts >= 1) return formatFixed(volts, 4, 3) + " V";
+    // The unit as the digits shown read: 0.9996 V is "1.000 V", not "1000 mV".
+    if (volts >= 1 || volts * 1000 >= 999.5) return formatFixed(volts, 4, 3) + " V";
     return formatFixed(volts * 1000, 4, 0) + " mV";
 }
 

@@ -55,8 +55,8 @@ TEST(SpectrumTexts, FrequencyAndVoltage) {
         double volts;
         const char* text;
     };
-    for (const V& c :
-         {V{1.5, "1.500 V"}, V{1.0, "1.000 V"}, V{0.25, " 250 mV"}, V{0.0004, "   0 mV"}, V{0.0125, "  12 mV"}})
+    for (const V& c : {V{1.5, "1.500 V"}, V{1.0, "1.000 V"}, V{0.25, " 250 mV"}, V{0.0004, "   0 mV"},
+                       V{0.0125, "  12 mV"}, V{0.9996, "1.000 V"}, V{0.9994, " 999 mV"}})
         EXPECT_EQ(formatFftVoltage(c.volts), c.text) << c.volts;
     EXPECT_EQ(fftBinFrequency(100, 1e-3), 10000);
     EXPECT_EQ(fftBinFrequency(3, 2e-7), 1500000);
