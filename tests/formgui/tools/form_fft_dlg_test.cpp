@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -128,6 +129,35 @@ TEST_F(FormFftDlgTest, WorkerUpdateReachesTheWindowOnceThroughTheEventLoop) {
     EXPECT_EQ(copy.lin.size(), 256u);
     EXPECT_NEAR(copy.lin[10], std::sqrt(0.5), 0.02);
     form->removeEventFilter(&counter);
+}
+
+// Counts the layout requests and paints of the objects it watches.
+class LayoutAndPaintCounter : public QObject {
+public:
+    int layouts = 0, paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event_) override {
+        if (event_->type() == QEvent::LayoutRequest) ++layouts;
+        if (event_->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// A new spectrum repaints the labels whose texts changed and nothing under them; no group is
+// laid out again.
+TEST_F(FormFftDlgTest, NewFiguresNeitherLayOutNorRepaintTheirGroups) {
+    form->show();
+    update(sineRecord(1.0));
+    QCoreApplication::processEvents();
+    LayoutAndPaintCounter groups;
+    for (QGroupBox* box : form->findChildren<QGroupBox*>()) box->installEventFilter(&groups);
+    const QString thd = text("la_THD");
+    update(sineRecord(0.5));
+    QCoreApplication::processEvents();
+    EXPECT_NE(text("la_THD"), thd);
+    EXPECT_EQ(groups.layouts, 0);
+    EXPECT_EQ(groups.paints, 0);
 }
 
 TEST_F(FormFftDlgTest, PlotImagePixels) {
