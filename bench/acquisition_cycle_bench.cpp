@@ -20,17 +20,22 @@
 // Every target and ratio is printed at the end from the medians of the run
 // (--benchmark_repetitions=5); the counters of a single repetition are only that one's.
 //
-// (Only a core application: <QGuiApplication> brings X11's `Display` typedef, which clashes
-// with the renderer interface.)
+// BM_DemoSpectrum is the demo at 1 ms/div and 10k with the spectrum window shown (offscreen)
+// and without it, in the same run: the window may cost at most half as much again.
+//
+// (The application object is made in widget_application.cpp: <QApplication> brings X11's
+// `Display` typedef, which clashes with the renderer interface.)
 #include "acquisition_cycle.h"
 #include "acquisition_thread.h"
 #include "display_direct_x.h"
 #include "display_gdi.h"
 #include "environment.h"
+#include "form_fft_dlg.h"
 #include "record_source.h"
 #include "sim_records.h"
 #include "simulated_kernel.h"
 #include "thread_flags.h"
+#include "tool_window_kernel.h"
 
 #include "bus_rate.h"
 #include "median_figures.h"
@@ -44,8 +49,12 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
+
+// widget_application.cpp
+QCoreApplication* newWidgetApplication(int& argc, char** argv);
 
 namespace {
 
@@ -58,6 +67,7 @@ constexpr double kFramesTarget500k = 18.0;
 constexpr double kRestingCpu = 0.02;  // of one core: stopped, or no trigger in NORMAL
 constexpr double kSlowCpu = 0.05;     // of one core at 100 ms/div
 constexpr double kRefreshRate = 59.5; // frames a second on a 60 Hz grid, rounding allowed
+constexpr double kSpectrumCost = 1.5; // the demo with the spectrum window against without
 // The program's pace without a screen to ask: 60 Hz.
 constexpr std::chrono::microseconds kRefresh{16667};
 
@@ -228,20 +238,33 @@ double processSeconds() {
 
 enum Scenario { RUNNING = 0, STOPPED = 1, NO_TRIGGER = 2 };
 
-// The demo on the program's worker in real time, three seconds a repetition. range(0):
-// time/div code; range(1): 1 for 500k points; range(2): the scenario.
-void BM_Demo(benchmark::State& st) {
-    const int timeDiv = static_cast<int>(st.range(0));
-    const bool large = st.range(1) != 0;
-    const auto scenario = static_cast<Scenario>(st.range(2));
+std::string demoRunState(int timeDiv, bool large) {
     std::string state = "[CHANNEL]\nchannelOnOff1=1\nchannelOnOff2=1\nvoltageOffset1=300\nvoltageOffset2=100\n"
                         "[HORIZONTAL]\ntimeDiv=" +
                         std::to_string(timeDiv) + "\n[DISPLAY]\nlineJoinMode=2\n";
     if (large) state += "[ACQUIRE]\nbufferSizeMax=7\nbufferSizeMode=7\n";
+    return state;
+}
+
+// The spectrum window as the program makes it, shown.
+struct SpectrumWindow {
+    FacadeToolWindowKernel kernel;
+    TFormFFTDlg window{kernel};
+};
+
+// The demo on the program's worker in real time, three seconds a repetition, with the
+// spectrum window shown when `spectrum`.
+void runDemo(benchmark::State& st, const std::string& state, Scenario scenario, bool spectrum) {
     Rig rig(state, GDI, kRefresh, SimulatedClock::Mode::RealTime, true);
     if (!rig.ok) {
         st.SkipWithError("no kernel");
         return;
+    }
+    std::unique_ptr<SpectrumWindow> window;
+    if (spectrum) {
+        window = std::make_unique<SpectrumWindow>();
+        window->window.show();
+        rig.cycle->setSpectrumView(&window->window);
     }
     AcquisitionCycle* cycle = rig.cycle.get();
     setAcquisitionCycle([cycle] { cycle->acquireAndDisplay(); });
@@ -278,6 +301,12 @@ void BM_Demo(benchmark::State& st) {
     st.counters["cpu_per_s"] = cpu / wall;
     st.counters["frames_per_s"] = frames / wall;
 }
+
+// range(0): time/div code; range(1): 1 for 500k points; range(2): the scenario.
+void BM_Demo(benchmark::State& st) {
+    runDemo(st, demoRunState(static_cast<int>(st.range(0)), st.range(1) != 0), static_cast<Scenario>(st.range(2)),
+            false);
+}
 BENCHMARK(BM_Demo)
     ->ArgNames({"timediv", "500k", "scenario"})
     ->Args({17, 0, STOPPED})
@@ -310,10 +339,16 @@ void BM_FirstFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_FirstFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// range(0): 1 with the spectrum window shown.
+void BM_DemoSpectrum(benchmark::State& st) { runDemo(st, demoRunState(17, false), RUNNING, st.range(0) != 0); }
+BENCHMARK(BM_DemoSpectrum)->ArgName("window")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv); // queued calls; no text is drawn here
+    // Queued calls, and the spectrum window drawn off the screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app(newWidgetApplication(argc, argv));
     const MedianValue gdi4{"BM_Cycle/traces:4/renderer:2/500k_avg16:0"};
     const MedianValue fast4{"BM_Cycle/traces:4/renderer:0/500k_avg16:0"};
     auto demo = [](const char* args, const char* counter) {
@@ -350,5 +385,10 @@ int main(int argc, char** argv) {
          {"demo at 500k, frames a second", demo("17/500k:1/scenario:0", "frames_per_s"), kFramesTarget500k, false, 1,
           "/s"},
          {"first frame handed over, s", {"BM_FirstFrame", "first_frame_s"}, kFirstFrameTarget, true, 1, "s"}},
-        {{"4 traces 10k: fast renderer faster than GDI, times", gdi4, fast4, 1.0}});
+        {{"4 traces 10k: fast renderer faster than GDI, times", gdi4, fast4, 1.0},
+         {"demo 1 ms/div 10k: with the spectrum window over without, times",
+          {"BM_DemoSpectrum/window:1", "cpu_per_s"},
+          {"BM_DemoSpectrum/window:0", "cpu_per_s"},
+          0,
+          kSpectrumCost}});
 }

@@ -36,6 +36,7 @@ struct MedianRatio {
     MedianValue numerator;
     MedianValue denominator;
     double atLeast = 0; // 0: no target
+    double atMost = 0;  // 0: no target
 };
 
 class MedianFigures : public benchmark::ConsoleReporter {
@@ -81,6 +82,7 @@ public:
             }
             std::printf("  %-58s %10.3g", r.label.c_str(), n / d);
             if (r.atLeast > 0) std::printf("  target >= %g %s", r.atLeast, n / d >= r.atLeast ? "(met)" : "(MISSED)");
+            if (r.atMost > 0) std::printf("  target <= %g %s", r.atMost, n / d <= r.atMost ? "(met)" : "(MISSED)");
             std::printf("\n");
         }
         std::fflush(stdout);

@@ -12,7 +12,7 @@
 // action returns true and does not report a failure of the kernel; those that would lose the
 // user's data (state and reference files) show the kernel's error text instead and return false.
 // Every action that touches what the worker's cycle uses takes the pause handshake
-// (form/acquisition_thread.h): a change whose wait ends while a capture still runs is made when
+// (form/cycle/acquisition_thread.h): a change whose wait ends while a capture still runs is made when
 // it ends, so the unit must outlive the worker's cycles; a file action is refused then and
 // returns false (the user is told either way).
 // A broken precondition (named on each) ends the program with the expression, "form\action" and

@@ -114,6 +114,8 @@ public:
     // ---- What the window tests read besides the interfaces ----
     // The controls, as a user would drive and read them.
     const MainWindowControls& controls() const { return *this; }
+    // How often the enabled states were worked out and applied.
+    int enabledControlsApplied() const { return d_enableApplied; }
     // The measurement page the btnNext switches to show (0: gbMeasureVolt1).
     int measurePage() const { return d_measurePage; }
     // An offset marker (trace 1..4) is being dragged.
@@ -210,6 +212,9 @@ private:
     int d_graphicMode = 0;              // registry: 0 "DirectX", 1 "DirectX-system graphic", 2 "GDI"
     int d_surfaceFormat = 0;            // pixel format of the fast renderer's screen; 0 under GDI
     std::atomic<int> d_gridColor{0};
+    int d_enableDepth = 0;    // EnableBatch nesting
+    bool d_enableDue = false; // updateEnabledControls inside the batch
+    int d_enableApplied = 0;
     std::array<bool, 4> d_dragOffset{};                    // CH1, CH2, MATH, REF
     std::array<std::atomic<bool>, 2> d_dragTriggerLevel{}; // CH1, CH2
 
@@ -300,7 +305,7 @@ private:
     void updateTriggerLevelText(int ch);
     bool d_dragTriggerPosition = false;
 
-    // form_main.cpp: the controls, built in the form's order.
+    // form_main_controls.cpp: the controls, built in the form's order.
     void buildActions();
     void buildMenus();
     void buildToolBars();
@@ -310,9 +315,11 @@ private:
                        int image = -1);
     QToolButton* buttonOf(QToolBar* bar, QAction* action, const char* name);
     void indexControls();
-    void createDisplay(int width, int height);
     // The trace panels' probe and volt/div combos wide enough for every item of every probe.
     void fitTracePanels();
+
+    // form_main.cpp: the renderer, its colour tables and the worker.
+    void createDisplay(int width, int height);
     void buildColorTables();
     void startAcquisition();
 
@@ -323,8 +330,21 @@ private:
     void takeFocus();
 
     // form_main_indicators.cpp
-    // Every command's enabled state (and the markers shown) from control_enables.h.
+    // Every command's enabled state (and the markers shown) from control_enables.h; inside an
+    // EnableBatch once, at the batch's end.
     void updateEnabledControls();
+    void applyEnabledControls();
+    // A refresh made of several refreshes applies the enabled states once.
+    class EnableBatch {
+    public:
+        explicit EnableBatch(TFormMain& window_) : d_window(window_) { ++d_window.d_enableDepth; }
+        ~EnableBatch();
+        EnableBatch(const EnableBatch&) = delete;
+        EnableBatch& operator=(const EnableBatch&) = delete;
+
+    private:
+        TFormMain& d_window;
+    };
     // The action's image `image` of the list it was made with.
     void setActionImage(QAction* action, int image);
     void setComboFontColour(QComboBox* combo, const QColor& colour);

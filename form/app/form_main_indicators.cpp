@@ -1,8 +1,9 @@
 // The main window's indicators: every refresh reads the current settings through the kernel
 // facade and puts them into the window's controls; none changes a setting. Which commands are
 // enabled is worked out in one place (control_enables.h) and applied by updateEnabledControls
-// after every refresh that changes one of its inputs. Programmatic changes never run the
-// controls' change handlers (those react to the user only).
+// after every refresh that changes one of its inputs, once for a refresh made of several
+// (EnableBatch). Programmatic changes never run the controls' change handlers (those react to
+// the user only).
 #include "form_main.h"
 
 #include "bounded_conversion.h"
@@ -54,6 +55,7 @@ bool cursorToolSelected(const Environment& e) { return e.selectedObject >= 7 && 
 // ---- Full refresh
 
 void TFormMain::updateAllViews() {
+    const EnableBatch batch(*this);
     updateLineJoinView();
     updatePersistenceView();
     updateIntensityView();
@@ -73,6 +75,7 @@ void TFormMain::updateAllViews() {
 // ---- Horizontal
 
 void TFormMain::updateHorizontalViews() {
+    const EnableBatch batch(*this);
     updateHorizontalPositionMarker();
     updateTimeDivView();
     updateDelayView();
@@ -163,6 +166,7 @@ void TFormMain::updateToolbars() {
 // ---- Channels
 
 void TFormMain::updateChannelViews() {
+    const EnableBatch batch(*this);
     for (int ch = _CH1; ch <= _REFERENCE; ++ch) {
         updateChannelOnView(ch);
         fillVoltDivItems(ch);
@@ -274,6 +278,7 @@ void TFormMain::updateBandLimitView(int ch) {
 // ---- Trigger panel
 
 void TFormMain::updateTriggerPanel() {
+    const EnableBatch batch(*this);
     updateTriggerModeView();
     updateTriggerSourceView();
     updateTriggerSlopeView();
@@ -431,16 +436,24 @@ void TFormMain::updateRunStateViews() {
     updateBufferOverview();
 }
 
+TFormMain::EnableBatch::~EnableBatch() {
+    if (--d_window.d_enableDepth == 0 && d_window.d_enableDue) {
+        d_window.d_enableDue = false;
+        d_window.applyEnabledControls();
+    }
+}
+
 void TFormMain::updateEnabledControls() {
-    EnableInputs in;
-    in.runState = controlGetRunState();
-    for (int ch = _CH1; ch <= _REFERENCE; ++ch) in.traceOn[slot(ch)] = controlGetChannelOnOff(ch);
-    in.hardwareVersion = controlGetHardwareVersion();
-    in.advancedTrigger = controlGetTriggerAdvanceOnOff();
-    in.triggerSource = controlGetTriggerSource();
-    in.timeDiv = controlGetTimeDiv();
-    in.peakDetectionMinTimeDiv = controlGetPeakDetectionMinTimeDiv();
-    const ControlEnables e = controlEnables(in);
+    if (d_enableDepth > 0) {
+        d_enableDue = true;
+        return;
+    }
+    applyEnabledControls();
+}
+
+void TFormMain::applyEnabledControls() {
+    ++d_enableApplied;
+    const ControlEnables e = controlEnables(kernelEnableInputs());
     for (std::size_t i = 0; i < 4; ++i) {
         ActionChannelVoltage[i]->setEnabled(e.traceSettings[i]);
         ActionChannelProbe[i]->setEnabled(e.traceSettings[i]);

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's controls: its menus, actions, tool bars, combo boxes, marker images and
-// read-outs, built by TFormMain (form_main.cpp) and named as their objects are. The window
+// read-outs, built by TFormMain (form_main_controls.cpp) and named as their objects are. The window
 // reaches them as its own members; the window tests drive and read them through
 // TFormMain::controls(), as a user would.
 

@@ -1,6 +1,7 @@
 #include "control_enables.h"
 
 #include "codes.h"
+#include "control_facade.h"
 
 namespace {
 
@@ -8,6 +9,18 @@ constexpr int kLastEtsTimeDiv = 10;
 constexpr int kLastPeakDetectionTimeDiv = 25;
 
 } // namespace
+
+EnableInputs kernelEnableInputs() {
+    EnableInputs in;
+    in.runState = controlGetRunState();
+    for (int ch = _CH1; ch <= _REFERENCE; ++ch) in.traceOn[std::size_t(ch - _CH1)] = controlGetChannelOnOff(ch);
+    in.hardwareVersion = controlGetHardwareVersion();
+    in.advancedTrigger = controlGetTriggerAdvanceOnOff();
+    in.triggerSource = controlGetTriggerSource();
+    in.timeDiv = controlGetTimeDiv();
+    in.peakDetectionMinTimeDiv = controlGetPeakDetectionMinTimeDiv();
+    return in;
+}
 
 ControlEnables controlEnables(const EnableInputs& in) {
     ControlEnables e;

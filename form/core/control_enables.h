@@ -43,6 +43,10 @@ struct ControlEnables {
     bool etsCalibration = false;
 };
 
+// The inputs as the kernel holds them now (through the facade; GUI thread, with the worker
+// paused or stopped as for any refresh).
+EnableInputs kernelEnableInputs();
+
 // Running (_RUN) enables the acquisition, channel and trigger commands; single shot and stop
 // keep only what changes how the record already taken is shown (a trace's volt/div, probe and
 // scale while it is on). Below the third generation there is no band limit, frequency reject,

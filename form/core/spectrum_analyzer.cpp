@@ -33,6 +33,7 @@ bool SpectrumAnalyzer::UpdateSpectrum(const SpectrumSettings& settings_, const T
     d_fft.ExecFFT(n, n, d_input.data(), d_output.data(), settings_.window, settings_.linear);
 
     frame_.settings = settings_;
+    frame_.settings.fftChannel = channel_; // the record computed, whatever was chosen since
     frame_.secondsPerDivision = fftSecondsPerDivision(kernel_.timeDiv());
     frame_.lin.resize(std::size_t(n / 2));
     frame_.dB.resize(std::size_t(n / 2));

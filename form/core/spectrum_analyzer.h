@@ -15,7 +15,7 @@
 #include <vector>
 
 struct SpectrumFrame {
-    SpectrumSettings settings;     // the settings the frame was made with
+    SpectrumSettings settings;     // the settings the frame was made with, its channel the one computed
     double secondsPerDivision = 0; // the bin step's time/div (fftSecondsPerDivision)
     std::vector<float> lin;        // N/2 bins, RMS volts
     std::vector<float> dB;         // N/2 bins, 20 log10(max(lin, 1e-14))

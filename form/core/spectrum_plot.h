@@ -26,6 +26,8 @@ public:
         if (column_ >= 0 && column_ < kFftPlotWidth && row_ >= 0 && row_ < kFftPlotHeight)
             d_bytes[index(column_, row_)] = kSpectrumTracePixel;
     }
+    // The 500 bytes of row_ (0..399), column 0 first.
+    const unsigned char* rowBytes(int row_) const { return d_bytes.data() + index(0, row_); }
     // The highest trace row of a column, -1 when the column is empty.
     int topRow(int column_) const;
 

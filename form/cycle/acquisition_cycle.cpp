@@ -110,7 +110,7 @@ void AcquisitionCycle::acquireAndDisplay() {
     }
     if (traces) {
         drawTraces();
-        feedToolWindows(arrived && capturing(runState, channels));
+        feedToolWindows(arrived && capturing(runState, channels), !arrived && capturing(runState, channels));
     }
     if (drawn) drawOverlay();
 
@@ -169,7 +169,10 @@ AcquisitionCycle::Inputs AcquisitionCycle::readInputs(int runState, int channels
     in.measurement = measurement && measurement->visibleToCycle();
     SpectrumView* spectrum = p_spectrumView.load();
     in.spectrum = spectrum && spectrum->visibleToCycle();
-    if (in.spectrum) in.fftChannel = spectrum->fftChannel();
+    if (in.spectrum) {
+        in.fftChannel = spectrum->fftChannel();
+        in.spectrumRevision = spectrum->settingsRevision();
+    }
     in.persistence = controlGetPersistence();
     return in;
 }
@@ -181,7 +184,8 @@ bool AcquisitionCycle::sameAsDrawn(unsigned generation, const Inputs& now) const
            now.boundary == d.boundary && now.fullInfo == d.fullInfo && now.gridColour == d.gridColour &&
            now.measureSource == d.measureSource && now.dragged == d.dragged && now.triggerLevel == d.triggerLevel &&
            now.fullScreen == d.fullScreen && now.measurement == d.measurement && now.spectrum == d.spectrum &&
-           now.fftChannel == d.fftChannel && now.persistence == d.persistence;
+           now.fftChannel == d.fftChannel && now.spectrumRevision == d.spectrumRevision &&
+           now.persistence == d.persistence;
 }
 
 void AcquisitionCycle::rest(unsigned generation, std::chrono::microseconds limit) {
@@ -277,7 +281,7 @@ void AcquisitionCycle::drawTraces() {
     }
 }
 
-void AcquisitionCycle::feedToolWindows(bool newRecord) {
+void AcquisitionCycle::feedToolWindows(bool newRecord, bool sameRecord) {
     const CycleRecords& r = d_records;
     MeasurementView* measurement = p_measurementView.load();
     if (measurement && measurement->visibleToCycle() &&
@@ -286,14 +290,32 @@ void AcquisitionCycle::feedToolWindows(bool newRecord) {
                                         r.p_displayBufferRef, !newRecord);
 
     SpectrumView* spectrum = p_spectrumView.load();
-    if (!spectrum || !spectrum->visibleToCycle()) return;
+    if (!spectrum || !spectrum->visibleToCycle()) {
+        d_spectrumFed.reset();
+        return;
+    }
     const DisplayContext& c = d_display.context();
     const int channel = spectrum->fftChannel();
+    const unsigned revision = spectrum->settingsRevision();
+    // The spectrum costs more than the frame it belongs to: a record it already shows in the
+    // current settings is not computed again, and a new record is computed only when its frame
+    // is shown now. A record whose frame waits for its step is computed when it is drawn again
+    // (a time-out) or not at all, when a newer one follows.
+    if (sameRecord && d_spectrumFed == revision) return;
+    if (newRecord && frameWaits()) {
+        d_spectrumFed.reset();
+        return;
+    }
     // Before the first capture there is no record to analyse.
-    if (channel == 0 && c.channelOn[_CH1 - 1] && r.p_rawDataCh1)
-        spectrum->updateSpectrum(0, SPECTRUM_LENGTH, r.p_rawDataCh1);
-    else if (channel == 1 && c.channelOn[_CH2 - 1] && r.p_rawDataCh2)
-        spectrum->updateSpectrum(1, SPECTRUM_LENGTH, r.p_rawDataCh2);
+    const short* record = channel == 0 && c.channelOn[_CH1 - 1]   ? r.p_rawDataCh1
+                          : channel == 1 && c.channelOn[_CH2 - 1] ? r.p_rawDataCh2
+                                                                  : nullptr;
+    if (!record) {
+        d_spectrumFed.reset();
+        return;
+    }
+    spectrum->updateSpectrum(channel, SPECTRUM_LENGTH, record);
+    d_spectrumFed = revision;
 }
 
 void AcquisitionCycle::drawOverlay() {
@@ -316,6 +338,10 @@ void AcquisitionCycle::drawDraggedTriggerLevel() {
     else
         colour = d_display.tableColor() ? d_display.tableColor()->get(source, FULL_INTENSITY) : 0;
     d_display.drawHorizontalLine(colour, row, 1);
+}
+
+bool AcquisitionCycle::frameWaits() const {
+    return d_frameInterval.count() > 0 && d_nextFrame && std::chrono::steady_clock::now() < *d_nextFrame;
 }
 
 AcquisitionCycle::Shown AcquisitionCycle::present(const std::string* statusText, bool drawn) {

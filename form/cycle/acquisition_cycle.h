@@ -99,8 +99,9 @@ private:
     void fillContext();
     // Step 5: traces and tool windows.
     void drawTraces();
-    // newRecord: the traces show a record captured by this cycle.
-    void feedToolWindows(bool newRecord);
+    // newRecord: the traces show a record captured by this cycle. sameRecord: they show the
+    // last captured record again (a trigger time-out).
+    void feedToolWindows(bool newRecord, bool sameRecord);
     // Steps 6 and 7.
     void drawOverlay();
     void drawDraggedTriggerLevel();
@@ -116,6 +117,7 @@ private:
         double triggerLevel = 0.0;
         bool fullScreen = false, measurement = false, spectrum = false;
         int fftChannel = 0;
+        unsigned spectrumRevision = 0;
         int persistence = 0;
     };
     Inputs readInputs(int runState, int channels) const;
@@ -125,6 +127,8 @@ private:
     void rest(unsigned generation, std::chrono::microseconds limit);
 
     enum class Shown { New, Repeat, Deferred };
+    // A frame drawn now would wait for the grid's next step (present defers it).
+    bool frameWaits() const;
     // Step 9: markers of the full-screen frame when `drawn` (this cycle drew it), then the
     // hand-over of the frame when it was drawn now or is still waiting, on the refresh grid.
     Shown present(const std::string* statusText, bool drawn);
@@ -142,6 +146,9 @@ private:
     bool d_drawnOnce = false;
     unsigned d_drawnGeneration = 0;
     Inputs d_drawn; // what the last drawn frame was drawn from
+    // The spectrum window's settings revision of the last record handed to it; empty when the
+    // window holds no spectrum of the current record.
+    std::optional<unsigned> d_spectrumFed;
     std::function<QImage()> d_frame;
 
     std::atomic<MainWindowView*> p_mainView{nullptr};

@@ -76,8 +76,13 @@ class SpectrumView : public CycleToolWindow {
 public:
     // worker: 0 channel 1, 1 channel 2 (fftChannel).
     virtual int fftChannel() const = 0;
+    // worker: a count of the changes to the settings the spectrum is computed and drawn with.
+    // Announce each change with notifyDisplayChange after counting it.
+    virtual unsigned settingsRevision() const = 0;
     // worker: the raw record (converter codes, 4096 = empty) of `channel` (0 or 1), `length`
-    // samples, after each redrawn frame; never null. Compute here, then queue the repaint.
+    // samples; never null. Handed over once per record drawn: a new capture, or the stopped
+    // record drawn again after a change. A record already handed over comes again only after
+    // the settings changed (settingsRevision). Compute here, then queue the repaint.
     virtual void updateSpectrum(int channel, int length, const short* record) = 0;
 };
 

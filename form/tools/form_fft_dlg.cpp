@@ -1,6 +1,7 @@
 #include "form_fft_dlg.h"
 
 #include "acquisition_thread.h"
+#include "display_change.h"
 #include "fft_excel_export.h"
 #include "file_dialog.h"
 #include "form_fft_dlg_paint_box.h"
@@ -26,9 +27,9 @@
 namespace {
 
 // Where the paint box sits in the plot panel; the axis labels are placed around it. Its left
-// edge leaves room for the widest level label (plotLeft()).
+// edge leaves room for the widest level label (plotLeft()), its top edge for the unit caption
+// above the top level label, which is centred on the edge (plotTop()).
 constexpr int kPlotLeftMinimum = 45;
-constexpr int kPlotTop = 14;
 constexpr int kLevelLabelGap = 3;
 
 // The widest level label of a table scale: 10 V per division scrolled up by its 170 divisions.
@@ -36,6 +37,8 @@ int plotLeft(const QFontMetrics& metrics) {
     const QString widest = QString::fromStdString(formatFftVoltage((8 + 170) * kFftVoltScales.front()));
     return std::max(kPlotLeftMinimum, metrics.horizontalAdvance(widest) + 2 + kLevelLabelGap);
 }
+
+int plotTop(const QFontMetrics& metrics) { return metrics.height() + (metrics.height() + 1) / 2; }
 
 QToolButton* arrowButton(QWidget* parent, const QString& name, Qt::ArrowType arrow) {
     auto* button = new QToolButton(parent);
@@ -48,6 +51,22 @@ QLabel* namedLabel(QWidget* parent, const QString& name, const QString& text = {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     return label;
+}
+
+// A label whose text follows every spectrum: its size stays put, so a new text neither lays
+// out its group again nor repaints what lies under it; it is wide enough for `widest`.
+QLabel* valueLabel(QWidget* parent, const QString& name, const QString& widest, int minimumWidth,
+                   const QString& text = {}) {
+    QLabel* label = namedLabel(parent, name, text);
+    const QFontMetrics metrics = label->fontMetrics();
+    label->setFixedSize(std::max(minimumWidth, metrics.horizontalAdvance(widest) + 4), metrics.height() + 2);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+void setText(QLabel* label, const std::string& text) {
+    const QString next = QString::fromStdString(text);
+    if (label->text() != next) label->setText(next);
 }
 
 } // namespace
@@ -203,8 +222,10 @@ QWidget* TFormFFTDlg::buildPlotPanel() {
     auto* panel = new QWidget(this);
     panel->setObjectName("pnlPlot");
     const int plotX = plotLeft(panel->fontMetrics());
+    const int top = plotTop(panel->fontMetrics());
+    const int textHeight = panel->fontMetrics().height();
     // Room for the scroll bar on the right and for the last frequency label below it.
-    panel->setFixedSize(plotX + 501 + 70, kPlotTop + 401 + 45);
+    panel->setFixedSize(plotX + 501 + 70, top + 401 + 45);
     panel->setAutoFillBackground(true);
     QPalette white = panel->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -212,7 +233,7 @@ QWidget* TFormFFTDlg::buildPlotPanel() {
 
     display_fft = new SpectrumPaintBox(panel);
     display_fft->setObjectName("display_fft");
-    display_fft->setGeometry(plotX, kPlotTop, 501, 401);
+    display_fft->setGeometry(plotX, top, 501, 401);
     display_fft->onMouse = [this](SpectrumPaintBox::Mouse what, int x, int y) {
         switch (what) {
         case SpectrumPaintBox::Mouse::Down: display_fftMouseDown(x, y); break;
@@ -226,13 +247,13 @@ QWidget* TFormFFTDlg::buildPlotPanel() {
 
     sc_ver = new QScrollBar(Qt::Vertical, panel);
     sc_ver->setObjectName("sc_ver");
-    sc_ver->setGeometry(plotX + 505, kPlotTop, 17, 401);
+    sc_ver->setGeometry(plotX + 505, top, 17, 401);
     sc_ver->setRange(-170, 0);
     connect(sc_ver, &QScrollBar::valueChanged, this, [this](int position) { sc_verChange(position); });
 
     sc_hor = new QScrollBar(Qt::Horizontal, panel);
     sc_hor->setObjectName("sc_hor");
-    sc_hor->setGeometry(plotX, kPlotTop + 404, 501, 17);
+    sc_hor->setGeometry(plotX, top + 404, 501, 17);
     sc_hor->setRange(0, 500);
     sc_hor->setPageStep(50);
     connect(sc_hor, &QScrollBar::valueChanged, this,
@@ -240,17 +261,21 @@ QWidget* TFormFFTDlg::buildPlotPanel() {
 
     for (int k = 0; k < 6; ++k) {
         QLabel* label = namedLabel(panel, QString("la%1").arg(k));
-        label->setGeometry(plotX - 28 + 100 * k, kPlotTop + 424, 90, 16);
+        label->setGeometry(plotX - 28 + 100 * k, top + 424, 90, textHeight);
+        label->setFixedSize(label->size());
+        label->setAutoFillBackground(true);
         la[std::size_t(k)] = label;
     }
     for (int k = 0; k < 9; ++k) {
         QLabel* label = namedLabel(panel, QString("lav%1").arg(k));
-        label->setGeometry(0, kPlotTop + 50 * k - 8, plotX - kLevelLabelGap, 16);
+        label->setGeometry(0, top + 50 * k - textHeight / 2, plotX - kLevelLabelGap, textHeight);
+        label->setFixedSize(label->size());
+        label->setAutoFillBackground(true);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         lav[std::size_t(k)] = label;
     }
     la_unit = namedLabel(panel, "la_unit", "dB");
-    la_unit->setGeometry(0, 0, plotX, 12);
+    la_unit->setGeometry(0, 0, plotX, textHeight); // ends where the top level label begins
     return panel;
 }
 
@@ -278,8 +303,7 @@ QWidget* TFormFFTDlg::buildToolBar() {
         connect(button, &QToolButton::clicked, this, [this, handler = handlers[i]] { (this->*handler)(); });
         row->addWidget(button);
     }
-    la_cursor = namedLabel(bar, "la_cursor");
-    la_cursor->setMinimumWidth(200);
+    la_cursor = valueLabel(bar, "la_cursor", "8888.888 MHz  -888.88 dB", 200);
     row->addWidget(la_cursor);
     row->addStretch();
     return bar;
@@ -296,8 +320,7 @@ QWidget* TFormFFTDlg::buildLowerPanel() {
     const char* names[6] = {"la_1st", "la_2nd", "la_3rd", "la_4th", "la_5th", "la_6th"};
     const char* captions[6] = {"1st :", "2nd :", "3rd :", "4th :", "5th :", "6th :"};
     for (int h = 0; h < 6; ++h) {
-        QLabel* value = namedLabel(harmonics, names[h], "-- --");
-        value->setMinimumWidth(150);
+        QLabel* value = valueLabel(harmonics, names[h], "8888.888 MHz  -888.888 dB", 150, "-- --");
         harmonicsGrid->addWidget(new QLabel(captions[h], harmonics), h / 2, (h % 2) * 2);
         harmonicsGrid->addWidget(value, h / 2, (h % 2) * 2 + 1);
         la_harmonic[std::size_t(h)] = value;
@@ -310,8 +333,7 @@ QWidget* TFormFFTDlg::buildLowerPanel() {
     const char* figureNames[6] = {"la_THD", "la_SNR", "la_ENOB", "la_SINAD", "la_SFDR", "la_TotalPower"};
     const char* figureCaptions[6] = {"THD :", "SNR :", "ENOB :", "SINAD :", "SFDR :", "Total Power :"};
     for (int i = 0; i < 6; ++i) {
-        *targets[i] = namedLabel(figures, figureNames[i]);
-        (*targets[i])->setMinimumWidth(90);
+        *targets[i] = valueLabel(figures, figureNames[i], "-888.888 bits", 90);
         figuresGrid->addWidget(new QLabel(figureCaptions[i], figures), i / 2, (i % 2) * 2);
         figuresGrid->addWidget(*targets[i], i / 2, (i % 2) * 2 + 1);
     }
@@ -378,11 +400,25 @@ void TFormFFTDlg::showHorizontalScale(const SpectrumSettings& settings_) {
 void TFormFFTDlg::UpdateSpectrum(int channel_, int count_, const short* rawData_) {
     const SpectrumSettings s = settings();
     auto frame = std::make_shared<SpectrumFrame>();
+    QImage plot;
     {
         std::lock_guard<std::mutex> lock(d_computeLock);
         if (!d_analyzer.UpdateSpectrum(s, *p_kernel, channel_, count_, rawData_, *frame)) return;
+        // The first buffer that neither the screen nor the pending update holds.
+        std::size_t pick = d_nextBuffer;
+        for (std::size_t i = 0; i < d_plotBuffers.size(); ++i) {
+            const std::size_t b = (d_nextBuffer + i) % d_plotBuffers.size();
+            if (d_plotBuffers[b].image.isNull() || d_plotBuffers[b].image.isDetached()) {
+                pick = b;
+                break;
+            }
+        }
+        d_nextBuffer = (pick + 1) % d_plotBuffers.size();
+        // The GUI thread's last release of the buffer happens before this update draws into it.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        DrawSpectrumImage(*frame, d_plotBuffers[pick].image, d_plotBuffers[pick].drawn);
+        plot = d_plotBuffers[pick].image;
     }
-    QImage plot = DrawSpectrumImage(*frame);
     {
         std::lock_guard<std::mutex> lock(d_frameLock);
         d_pending = {std::move(frame), std::move(plot)};
@@ -400,17 +436,16 @@ void TFormFFTDlg::applyPendingFrame() {
     d_frame = pending.frame;
     d_plot = pending.plot;
     const SpectrumFrame& f = *d_frame;
-    for (std::size_t k = 0; k < la.size(); ++k) la[k]->setText(QString::fromStdString(f.frequencyLabels[k]));
-    for (std::size_t k = 0; k < lav.size(); ++k) lav[k]->setText(QString::fromStdString(f.levelLabels[k]));
-    for (std::size_t h = 0; h < la_harmonic.size(); ++h)
-        la_harmonic[h]->setText(QString::fromStdString(f.figures.harmonic[h]));
-    la_THD->setText(QString::fromStdString(f.figures.thd));
-    la_SNR->setText(QString::fromStdString(f.figures.snr));
-    la_ENOB->setText(QString::fromStdString(f.figures.enob));
-    la_SINAD->setText(QString::fromStdString(f.figures.sinad));
-    la_SFDR->setText(QString::fromStdString(f.figures.sfdr));
-    la_TotalPower->setText(QString::fromStdString(f.figures.totalPower));
-    la_cursor->setText(QString::fromStdString(f.cursorText));
+    for (std::size_t k = 0; k < la.size(); ++k) setText(la[k], f.frequencyLabels[k]);
+    for (std::size_t k = 0; k < lav.size(); ++k) setText(lav[k], f.levelLabels[k]);
+    for (std::size_t h = 0; h < la_harmonic.size(); ++h) setText(la_harmonic[h], f.figures.harmonic[h]);
+    setText(la_THD, f.figures.thd);
+    setText(la_SNR, f.figures.snr);
+    setText(la_ENOB, f.figures.enob);
+    setText(la_SINAD, f.figures.sinad);
+    setText(la_SFDR, f.figures.sfdr);
+    setText(la_TotalPower, f.figures.totalPower);
+    setText(la_cursor, f.cursorText);
     display_fft->setImage(d_plot);
 }
 
@@ -421,13 +456,15 @@ std::shared_ptr<const SpectrumFrame> TFormFFTDlg::latestFrame() const {
 
 SpectrumRecordCopy TFormFFTDlg::spectrumRecord() const {
     SpectrumRecordCopy copy;
-    const SpectrumSettings s = settings();
-    copy.size = s.size();
-    copy.linear = s.linear;
     if (const auto frame = latestFrame()) {
         copy.size = frame->size();
+        copy.linear = frame->settings.linear;
         copy.lin = frame->lin;
         copy.dB = frame->dB;
+    } else {
+        const SpectrumSettings s = settings();
+        copy.size = s.size();
+        copy.linear = s.linear;
     }
     return copy;
 }
@@ -435,10 +472,17 @@ SpectrumRecordCopy TFormFFTDlg::spectrumRecord() const {
 // ---- handlers ----------------------------------------------------------------------------
 
 SpectrumSettings TFormFFTDlg::changeSettings(const std::function<void(SpectrumSettings&)>& change_) {
-    std::lock_guard<std::mutex> lock(d_settingsLock);
-    change_(d_settings);
-    d_fftChannel = d_settings.fftChannel;
-    return d_settings;
+    SpectrumSettings after;
+    {
+        std::lock_guard<std::mutex> lock(d_settingsLock);
+        change_(d_settings);
+        d_fftChannel = d_settings.fftChannel;
+        after = d_settings;
+    }
+    // A stopped record is computed again in the new settings.
+    ++d_revision;
+    notifyDisplayChange();
+    return after;
 }
 
 void TFormFFTDlg::rbFFTWindowTypeClick(int tag_) {
@@ -527,11 +571,12 @@ void TFormFFTDlg::display_fftMouseUp(int x_, int y_) {
 void TFormFFTDlg::saveastextClick() {
     const std::string name = runSaveDialog("Text files (*.txt)|*.TXT", "txt", this, "Save As Text").value_or("");
     if (name.empty()) return;
-    const double t = fftSecondsPerDivision(p_kernel->timeDiv());
     std::shared_ptr<const SpectrumFrame> frame;
     if (!pauseStandard(processGuiEventsExceptInput, [&] { frame = latestFrame(); })) return;
-    static const std::vector<float> none;
-    const std::string text = spectrumText(frame ? frame->lin : none, frame ? frame->dB : none, settings().linear, t);
+    // The spectrum as computed: its scale and its bin step, whatever was chosen since.
+    const std::string text =
+        frame ? spectrumText(frame->lin, frame->dB, frame->settings.linear, frame->secondsPerDivision)
+              : spectrumText({}, {}, settings().linear, fftSecondsPerDivision(p_kernel->timeDiv()));
     writeFileOrTell(name, text);
 }
 
@@ -556,7 +601,10 @@ void TFormFFTDlg::savePicture(bool jpeg_) {
     QImage picture;
     const bool composed = pauseStandard(processGuiEventsExceptInput, [&] {
         applyPendingFrame(); // the labels and plot of the newest spectrum
-        picture = ComposeExportBitmap(d_plot, exportTexts());
+        SpectrumFrame none;  // before the first spectrum: the window's blank labels
+        none.settings = settings();
+        std::fill(std::begin(none.figures.harmonic), std::end(none.figures.harmonic), "-- --");
+        picture = ComposeExportBitmap(d_plot, exportTexts(d_frame ? *d_frame : none));
     });
     if (!composed) return; // the user was told
 
@@ -566,23 +614,24 @@ void TFormFFTDlg::savePicture(bool jpeg_) {
     if (!saved) showMessage(pictureFileErrorText(name, error), "", MessageButtons::Ok, MessageIcon::Error);
 }
 
-SpectrumExportTexts TFormFFTDlg::exportTexts() const {
-    const SpectrumSettings s = settings();
+SpectrumExportTexts TFormFFTDlg::exportTexts(const SpectrumFrame& frame_) {
+    const SpectrumSettings& s = frame_.settings;
     SpectrumExportTexts t;
     t.linear = s.linear;
-    t.levels = {lav[0]->text().toStdString(), lav[4]->text().toStdString(), lav[8]->text().toStdString()};
-    for (std::size_t k = 0; k < la.size(); ++k) t.frequencies[k] = la[k]->text().toStdString();
+    t.levels = {frame_.levelLabels[0], frame_.levelLabels[4], frame_.levelLabels[8]};
+    t.frequencies = frame_.frequencyLabels;
     t.channel = s.fftChannel;
     t.window = s.window;
     t.size = s.size();
-    t.cursor = la_cursor->text().toStdString();
-    for (std::size_t h = 0; h < la_harmonic.size(); ++h) t.harmonics[h] = la_harmonic[h]->text().toStdString();
-    t.snr = la_SNR->text().toStdString();
-    t.enob = la_ENOB->text().toStdString();
-    t.sinad = la_SINAD->text().toStdString();
-    t.thd = la_THD->text().toStdString();
-    t.sfdr = la_SFDR->text().toStdString();
-    t.totalPower = la_TotalPower->text().toStdString();
+    t.cursor = frame_.cursorText;
+    const SpectrumLabels& f = frame_.figures;
+    std::copy(std::begin(f.harmonic), std::end(f.harmonic), t.harmonics.begin());
+    t.snr = f.snr;
+    t.enob = f.enob;
+    t.sinad = f.sinad;
+    t.thd = f.thd;
+    t.sfdr = f.sfdr;
+    t.totalPower = f.totalPower;
     return t;
 }
 

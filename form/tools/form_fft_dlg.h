@@ -7,7 +7,9 @@
 // spectrum, the figures and the plot image there, and hands the result to the GUI thread by a
 // queued call; updates that pile up before the GUI thread runs are shown once, the newest.
 // It never touches a widget. The handlers run on the GUI thread and change the settings under
-// a lock; the next update uses them. Everything else runs on the GUI thread.
+// a lock, then count and announce the change (settingsRevision): the cycle hands the record
+// over again, also a stopped one, and that update uses them. Everything else runs on the GUI
+// thread. A spectrum carries the settings it was computed with; the exports read those.
 
 #include "coalesced_call.h"
 #include "cycle_view.h"
@@ -69,15 +71,18 @@ public:
     // The acquisition cycle's interface: 0 channel 1, 1 channel 2 (the record the cycle hands
     // over); the window is shown; one cycle's record.
     int fftChannel() const override { return d_fftChannel.load(); }
+    unsigned settingsRevision() const override { return d_revision.load(); }
     bool visibleToCycle() const override { return d_shown.load(); }
     void updateSpectrum(int channel_, int length_, const short* record_) override {
         UpdateSpectrum(channel_, length_, record_);
     }
 
     // ---- GUI thread ----
-    // The newest spectrum (also one still on its way to the screen).
+    // The newest spectrum (also one still on its way to the screen), with the settings it was
+    // computed with.
     SpectrumRecordCopy spectrumRecord() const;
-    // A copy of the current settings.
+    // A copy of the current settings: what the next update computes, not necessarily what the
+    // spectrum shown was computed with (SpectrumFrame::settings).
     SpectrumSettings settings() const;
     // The plot as last shown, 501 x 401.
     const QImage& plotImage() const { return d_plot; }
@@ -111,10 +116,13 @@ public:
 
     // The plot image of a frame: white, the trace in blue, grid, harmonic markers, cursor.
     static QImage DrawSpectrumImage(const SpectrumFrame& frame_);
+    // The same into image_, whose buffer is reused when nobody else holds it; drawn_ holds the
+    // pixels (y x width + x) that the last plot drawn into it set, and then this one's.
+    static void DrawSpectrumImage(const SpectrumFrame& frame_, QImage& image_, std::vector<int>& drawn_);
     // The 600 x 700 export picture: the plot at (60, 40) and the texts around it.
     static QImage ComposeExportBitmap(const QImage& plot_, const SpectrumExportTexts& texts_);
-    // The export texts as the window shows them now.
-    SpectrumExportTexts exportTexts() const;
+    // The export texts of a spectrum: its settings, labels and figures as it was computed.
+    static SpectrumExportTexts exportTexts(const SpectrumFrame& frame_);
 
 protected:
     void closeEvent(QCloseEvent* event_) override;
@@ -144,17 +152,25 @@ private:
 
     const ToolWindowKernel* p_kernel; // not owned
 
-    // Locks, never nested: d_settingsLock guards d_settings; d_computeLock guards d_analyzer;
-    // d_frameLock guards d_pending.
+    // Locks, never nested: d_settingsLock guards d_settings; d_computeLock guards d_analyzer
+    // and the plot buffers; d_frameLock guards d_pending.
     mutable std::mutex d_settingsLock;
     SpectrumSettings d_settings;
     std::mutex d_computeLock;
     SpectrumAnalyzer d_analyzer;
+    // Plot buffers of the updates: one on the screen, one on its way, one to draw into.
+    struct PlotBuffer {
+        QImage image;
+        std::vector<int> drawn;
+    };
+    std::array<PlotBuffer, 3> d_plotBuffers;
+    std::size_t d_nextBuffer = 0;
     mutable std::mutex d_frameLock;
     Pending d_pending;
     CoalescedCall d_repaint; // applyPendingFrame on the GUI thread
 
     std::atomic<int> d_fftChannel{0};
+    std::atomic<unsigned> d_revision{0}; // counts the changes of d_settings
     std::atomic<bool> d_shown{false};
     bool d_cursorDragging = false;
 

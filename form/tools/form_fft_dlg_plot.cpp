@@ -4,6 +4,11 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 // Colours as 0x00BBGGRR values, the form the window's colours are given in.
@@ -51,17 +56,37 @@ void DrawGrid(QImage& image) {
     }
 }
 
+// A plot buffer's pixels; each one written is remembered, so that the next plot drawn into the
+// buffer puts back only those from the grid.
+class Canvas {
+public:
+    Canvas(QImage& image, std::vector<int>& drawn)
+        : p_bits(reinterpret_cast<QRgb*>(image.bits())), d_stride(int(image.bytesPerLine() / sizeof(QRgb))),
+          d_drawn(drawn) {}
+    void set(int x, int y, QRgb colour) {
+        if (x < 0 || x >= kImageWidth || y < 0 || y >= kImageHeight) return;
+        const int i = y * d_stride + x;
+        p_bits[i] = colour;
+        d_drawn.push_back(i);
+    }
+
+private:
+    QRgb* p_bits;
+    int d_stride;
+    std::vector<int>& d_drawn;
+};
+
 // A cross of two strokes of 9 pixels centred on (x, y).
-void cross(QImage& image, int x, int y, QRgb colour) {
+void cross(Canvas& canvas, int x, int y, QRgb colour) {
     for (int i = -4; i <= 4; ++i) {
-        plot(image, x + i, y, colour);
-        plot(image, x, y + i, colour);
+        canvas.set(x + i, y, colour);
+        canvas.set(x, y + i, colour);
     }
 }
 
-void DrawHarmonicMarkers(QImage& image, const SpectrumFrame& frame) {
+void DrawHarmonicMarkers(Canvas& canvas, const SpectrumFrame& frame) {
     for (std::size_t h = 0; h < frame.markers.size(); ++h)
-        if (frame.markerShown[h]) cross(image, frame.markers[h].x, frame.markers[h].y, rgb(kGridColour));
+        if (frame.markerShown[h]) cross(canvas, frame.markers[h].x, frame.markers[h].y, rgb(kGridColour));
 }
 
 const char* windowName(unsigned short window) {
@@ -73,23 +98,65 @@ const char* windowName(unsigned short window) {
     }
 }
 
+// White with the grid: the same for every plot, made once.
+const QImage& gridImage() {
+    static const QImage grid = [] {
+        QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        DrawGrid(image);
+        return image;
+    }();
+    return grid;
+}
+
 } // namespace
 
 QImage TFormFFTDlg::DrawSpectrumImage(const SpectrumFrame& frame_) {
-    QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image;
+    std::vector<int> drawn;
+    DrawSpectrumImage(frame_, image, drawn);
+    return image;
+}
+
+void TFormFFTDlg::DrawSpectrumImage(const SpectrumFrame& frame_, QImage& image_, std::vector<int>& drawn_) {
+    const QImage& grid = gridImage();
+    const auto* gridBits = reinterpret_cast<const QRgb*>(grid.constBits());
+    // A buffer nobody else holds is drawn over in place: the last plot's pixels are put back
+    // from the grid. Copying or allocating the whole picture would cost more than the plot.
+    if (image_.isDetached() && image_.size() == grid.size() && image_.format() == grid.format()) {
+        auto* bits = reinterpret_cast<QRgb*>(image_.bits());
+        for (const int i : drawn_) bits[i] = gridBits[i];
+    } else {
+        image_ = grid.copy();
+    }
+    drawn_.clear();
+    Canvas canvas(image_, drawn_);
     const QRgb trace = rgb(kTraceColour);
-    for (int row = 0; row < kFftPlotHeight; ++row)
-        for (int x = 0; x < kFftPlotWidth; ++x)
-            if (frame_.map.isSet(x, row)) plot(image, x, kFftPlotHeight - 1 - row, trace);
-    DrawGrid(image);
-    DrawHarmonicMarkers(image, frame_);
+    const QRgb white = qRgb(255, 255, 255);
+    const int stride = int(grid.bytesPerLine() / sizeof(QRgb));
+    for (int row = 0; row < kFftPlotHeight; ++row) {
+        const unsigned char* bytes = frame_.map.rowBytes(row);
+        const int y = kFftPlotHeight - 1 - row;
+        const QRgb* under = gridBits + y * stride;
+        for (int x = 0; x < kFftPlotWidth; x += 8) {
+            const int end = std::min(x + 8, kFftPlotWidth);
+            // A trace is a thin line: most of the map is empty, eight columns at a time.
+            if (end - x == 8) {
+                std::uint64_t eight = 0;
+                std::memcpy(&eight, bytes + x, sizeof eight);
+                if (eight == 0) continue;
+            }
+            // The grid lies over the trace.
+            for (int i = x; i < end; ++i)
+                if (bytes[i] != 0 && under[i] == white) canvas.set(i, y, trace);
+        }
+    }
+    DrawHarmonicMarkers(canvas, frame_);
     const SpectrumSettings& s = frame_.settings;
     if (s.cursorOn) {
-        for (int y = 0; y <= kFftPlotHeight; ++y) plot(image, s.cursorX, y, rgb(kCursorLineColour));
-        if (frame_.cursorFound) cross(image, s.cursorX, frame_.cursorY, rgb(kCursorCrossColour));
+        for (int y = 0; y <= kFftPlotHeight; ++y) canvas.set(s.cursorX, y, rgb(kCursorLineColour));
+        if (frame_.cursorFound) cross(canvas, s.cursorX, frame_.cursorY, rgb(kCursorCrossColour));
     }
-    return image;
 }
 
 QImage TFormFFTDlg::ComposeExportBitmap(const QImage& plot_, const SpectrumExportTexts& texts_) {

@@ -7,6 +7,7 @@
 #include "advanced_trigger.h"
 #include "advanced_trigger_choice.h"
 #include "capture.h"
+#include "display_change.h"
 #include "label_tool.h"
 
 #include "record_source.h"
@@ -453,6 +454,65 @@ TEST(CycleOnInstrument, StoppedDisplayRedrawsOnceAfterEachChangeAndNeverWithout)
     rig.runCycles(3);
     EXPECT_EQ(rig.measurement.updates.load(), before + 3);
     EXPECT_FALSE(rig.measurement.lastRedrawn);
+}
+
+// The spectrum costs more than the frame it belongs to: it is computed once for each record
+// shown, and a record it already shows is computed again only in new settings, at once.
+TEST(CycleOnInstrument, SpectrumIsComputedOncePerRecordShownAndAgainInNewSettings) {
+    StoppedRig rig;
+    ASSERT_TRUE(rig.created) << get_error_text();
+    rig.makeCycle(true);
+    rig.cycle->setSpectrumView(&rig.spectrum);
+    ASSERT_TRUE(controlSetPersistence(0));
+    ASSERT_TRUE(controlSetTriggerMode(_NORMAL));
+    // Not announced: the cycle finds the change by itself.
+    const auto chosen = [&rig] { ++rig.spectrum.revision; };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::size_t computed; // in three cycles
+    } steps[] = {
+        {"records", [] {}, 3},
+        {"a setting while no record comes",
+         [&] {
+             rig.kernel.instrument().setTriggers(false);
+             chosen();
+         },
+         1},
+        {"the grid while no record comes", [&rig] { rig.environment->GridOnOff = !rig.environment->GridOnOff; }, 0},
+        {"stopped", [] { ASSERT_TRUE(controlSetRunState(_STOP)); }, 1},
+        {"nothing changes", [] {}, 0},
+        {"a setting while stopped", chosen, 1},
+        {"a volt/div while stopped",
+         [] {
+             ASSERT_TRUE(controlSetVoltageDiv(_CH1, _2V_DIV));
+             notifyDisplayChange();
+         },
+         1},
+    };
+    for (const auto& step : steps) {
+        const std::size_t before = rig.spectrum.calls.size();
+        step.change();
+        rig.runCycles(3);
+        EXPECT_EQ(rig.spectrum.calls.size() - before, step.computed) << step.name;
+    }
+    ASSERT_FALSE(rig.spectrum.calls.empty());
+    EXPECT_EQ(rig.spectrum.calls.back().record, rig.cycle->records().p_rawDataCh1);
+}
+
+// Records whose frames wait for the screen's next refresh are not computed; the stopped record
+// is, whatever the refresh.
+TEST(CycleOnInstrument, SpectrumIsNotComputedForFramesNeverShown) {
+    StoppedRig rig;
+    ASSERT_TRUE(rig.created) << get_error_text();
+    rig.makeCycle(true, std::chrono::hours(1));
+    rig.cycle->setSpectrumView(&rig.spectrum);
+    ASSERT_TRUE(controlSetPersistence(0));
+    rig.runCycles(3);
+    EXPECT_EQ(rig.spectrum.calls.size(), 1u);
+    ASSERT_TRUE(controlSetRunState(_STOP));
+    rig.runCycles(3);
+    EXPECT_EQ(rig.spectrum.calls.size(), 2u);
 }
 
 // The demo's settings: the 1 kHz square wave on channel 1, the 3.3 kHz sine (not triggered on,

@@ -81,7 +81,9 @@ public:
     std::atomic<bool> visible{true};
     std::atomic<int> channel{0};
     bool visibleToCycle() const override { return visible; }
+    std::atomic<unsigned> revision{0};
     int fftChannel() const override { return channel; }
+    unsigned settingsRevision() const override { return revision; }
     void updateSpectrum(int ch, int length, const short* record) override { calls.push_back({ch, length, record}); }
     struct Call {
         int channel;
@@ -102,9 +104,11 @@ public:
         makeCycle(false);
     }
 
-    // The program's cycle, which draws only what is new, with `resting`.
-    void makeCycle(bool resting) {
+    // The program's cycle, which draws only what is new, with `resting`; frames handed over on
+    // a grid of `frameInterval` (0: every frame).
+    void makeCycle(bool resting, std::chrono::microseconds frameInterval = {}) {
         CycleSetup setup;
+        setup.frameInterval = frameInterval;
         setup.display = &display;
         setup.environment = environment.get();
         setup.graphicMode = TableColor::GDI_MODE;

@@ -1,6 +1,7 @@
 #include "form_fft_dlg.h"
 
 #include "dialog_answers.h"
+#include "display_change.h"
 #include "drawn_text.h"
 #include "fake_tool_window_kernel.h"
 #include "qt_observers.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -129,6 +131,35 @@ TEST_F(FormFftDlgTest, WorkerUpdateReachesTheWindowOnceThroughTheEventLoop) {
     form->removeEventFilter(&counter);
 }
 
+// Counts the layout requests and paints of the objects it watches.
+class LayoutAndPaintCounter : public QObject {
+public:
+    int layouts = 0, paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event_) override {
+        if (event_->type() == QEvent::LayoutRequest) ++layouts;
+        if (event_->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// A new spectrum repaints the labels whose texts changed and nothing under them; no group is
+// laid out again.
+TEST_F(FormFftDlgTest, NewFiguresNeitherLayOutNorRepaintTheirGroups) {
+    form->show();
+    update(sineRecord(1.0));
+    QCoreApplication::processEvents();
+    LayoutAndPaintCounter groups;
+    for (QGroupBox* box : form->findChildren<QGroupBox*>()) box->installEventFilter(&groups);
+    const QString thd = text("la_THD");
+    update(sineRecord(0.5));
+    QCoreApplication::processEvents();
+    EXPECT_NE(text("la_THD"), thd);
+    EXPECT_EQ(groups.layouts, 0);
+    EXPECT_EQ(groups.paints, 0);
+}
+
 TEST_F(FormFftDlgTest, PlotImagePixels) {
     SpectrumFrame frame;
     frame.settings.cursorOn = true;
@@ -171,6 +202,8 @@ TEST_F(FormFftDlgTest, ScaleControls) {
     EXPECT_EQ(text("lbVGridUnit"), "V/Div");
     EXPECT_EQ(text("la_unit"), "[Volt]");
     EXPECT_EQ(child<QScrollBar>("sc_ver")->value(), 0);
+    // The caption sits above the top level label, not over it.
+    EXPECT_FALSE(child<QLabel>("la_unit")->geometry().intersects(child<QLabel>("lav0")->geometry()));
 
     child<QRadioButton>("rbFFTdB")->click();
     QLineEdit* edit = child<QLineEdit>("ebVGridScale");
@@ -259,6 +292,57 @@ TEST_F(FormFftDlgTest, Exports) {
     form->setExcelExporter([&](TFormFFTDlg& window) { exported = int(window.spectrumRecord().lin.size()); });
     child<QToolButton>("saveasexcel")->click();
     EXPECT_EQ(exported, 256);
+}
+
+// Settings chosen after a spectrum was computed (the stopped display) are announced to the
+// cycle, which computes it again; until then every export is of the spectrum on the screen, in
+// the settings it was computed with.
+TEST_F(FormFftDlgTest, SettingsChosenSinceTheSpectrumAreNotClaimedByIt) {
+    TempDir dir;
+    kernel.on[2] = true;
+    form->channelSwitched(1, true);
+    update(sineRecord(1.0)); // channel 1, Rectangular, 512 points, dB, 1 ms/div
+    QCoreApplication::processEvents();
+    const SpectrumRecordCopy shown = form->spectrumRecord();
+    SpectrumExportTexts expected;
+    expected.levels = {text("lav0").toStdString(), text("lav4").toStdString(), text("lav8").toStdString()};
+    for (int k = 0; k < 6; ++k)
+        expected.frequencies[std::size_t(k)] = text(("la" + std::to_string(k)).c_str()).toStdString();
+    expected.cursor = text("la_cursor").toStdString();
+    const char* harmonics[6] = {"la_1st", "la_2nd", "la_3rd", "la_4th", "la_5th", "la_6th"};
+    for (std::size_t h = 0; h < 6; ++h) expected.harmonics[h] = text(harmonics[h]).toStdString();
+    expected.snr = text("la_SNR").toStdString();
+    expected.enob = text("la_ENOB").toStdString();
+    expected.sinad = text("la_SINAD").toStdString();
+    expected.thd = text("la_THD").toStdString();
+    expected.sfdr = text("la_SFDR").toStdString();
+    expected.totalPower = text("la_TotalPower").toStdString();
+
+    const unsigned changes = displayChangeCount();
+    const unsigned revision = form->settingsRevision();
+    for (const char* choice : {"rbFFTHamming", "s8192", "rbFFTCh2", "rbFFTLinear"})
+        child<QRadioButton>(choice)->click();
+    kernel.timeDivCode = 16; // 400 us/div
+    EXPECT_EQ(form->settingsRevision(), revision + 4);
+    EXPECT_NE(displayChangeCount(), changes);
+
+    const SpectrumRecordCopy copy = form->spectrumRecord();
+    EXPECT_EQ(copy.size, 512);
+    EXPECT_FALSE(copy.linear);
+    EXPECT_EQ(copy.lin, shown.lin);
+    dialogs.saveAnswer = dir.file("s.txt");
+    child<QToolButton>("saveastext")->click();
+    EXPECT_EQ(TempDir::read(dialogs.saveAnswer), spectrumText(shown.lin, shown.dB, false, 1e-3));
+    dialogs.saveAnswer = dir.file("s.bmp");
+    child<QToolButton>("saveasbmp")->click();
+    EXPECT_EQ(QImage(QString::fromStdString(dialogs.saveAnswer)),
+              TFormFFTDlg::ComposeExportBitmap(form->plotImage(), expected).convertToFormat(QImage::Format_RGB32));
+
+    // The next spectrum is computed in the settings chosen.
+    update(sineRecord(1.0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->spectrumRecord().size, 8192);
+    EXPECT_TRUE(form->spectrumRecord().linear);
 }
 
 TEST_F(FormFftDlgTest, ExportPictureTexts) {
