@@ -348,9 +348,56 @@ int SimRecords::peakSample(int c, int converterBit, double from, double to, bool
     return convert(c, converterBit, extreme);
 }
 
+SimRecords::RealTimeGeometry SimRecords::realTimeGeometry() const {
+    RealTimeGeometry g;
+    const unsigned sc = d_settings.timeBaseEntry[0];
+    const bool ch1 = bit(sc, 1), ch2 = bit(sc, 2);
+    g.both = ch1 && ch2;
+    g.interleaved = bit(sc, 3) && !g.both;
+    g.channel = ch2 && !ch1 ? 1 : 0;
+    const int divider1 = d_settings.timeBaseEntry[1] + 1;
+    const int divider2 = (d_settings.timeBaseEntry[2] | (d_settings.timeBaseEntry[3] << 8)) + 1;
+    const double converterRate = kConverterClock / divider1 / divider2;
+    g.dt = g.interleaved ? 0.5 / converterRate : 1.0 / converterRate;
+    g.samples = (recordWords() - 4) / (g.both ? 2 : 1);
+    const int shown = g.samples / 100 * 100;
+    const int td = std::clamp(d_settings.timeDivCode, 0, 32);
+    const int latency = g.both ? d_hardware.pppRealTime2Ch[static_cast<size_t>(td)]
+                               : d_hardware.pppRealTime1Ch[static_cast<size_t>(td)];
+    g.post = (d_settings.delayCounter - (g.both ? 16 : 32) - latency) * (g.interleaved ? 2 : 1);
+    g.triggerIndex = shown - g.post;
+    return g;
+}
+
+SimRecords::EquivalentTimeGeometry SimRecords::equivalentTimeGeometry() const {
+    EquivalentTimeGeometry g;
+    const unsigned sc = d_settings.timeBaseEntry[0];
+    g.pairs = bit(sc, 1) && bit(sc, 2);
+    g.channel = bit(sc, 2) && !bit(sc, 1) ? 1 : 0;
+    const int td = std::clamp(d_settings.timeDivCode, 0, 10);
+    g.divisor = kPhaseDivisor[td];
+    const int steps = recordWords() / 100 * 100;
+    const int latencyColumns =
+        g.pairs ? d_hardware.pppETS2Ch[static_cast<size_t>(td)] : d_hardware.pppETS1Ch[static_cast<size_t>(td)];
+    // The first sample's time less the trigger's, all but the trigger's phase in the clock.
+    g.offset = kPairPeriod * (d_settings.delayCounter - (g.pairs ? 16 : 17)) - latencyColumns * kSecondsPerDiv[td] / 50.0 -
+               steps * kWordPeriod;
+    return g;
+}
+
+double SimRecords::preTriggerSpan() const {
+    if (kind() == Kind::RealTime) {
+        const RealTimeGeometry g = realTimeGeometry();
+        return std::max(g.triggerIndex, 0) * g.dt;
+    }
+    return std::max(-equivalentTimeGeometry().offset, 0.0);
+}
+
 void SimRecords::prepare(double now, bool force) {
     if (kind() == Kind::Roll) return;
-    if (!findTrigger(std::max(d_nextSearch, now), force)) return;
+    // Armed at now_, the instrument takes its pre-trigger samples first: the trigger it can
+    // use comes no sooner than their span later, and never inside the last record.
+    if (!findTrigger(std::max(d_nextSearch, now) + preTriggerSpan(), force)) return;
     d_record.assign(static_cast<size_t>(recordWords()) * 2, 0);
     d_info.words = recordWords() - 4;
     if (kind() == Kind::RealTime)
@@ -373,21 +420,12 @@ void SimRecords::prepare(double now, bool force) {
 }
 
 void SimRecords::encodeRealTime() {
-    const unsigned sc = d_settings.timeBaseEntry[0];
-    const bool ch1 = bit(sc, 1), ch2 = bit(sc, 2), both = ch1 && ch2;
-    const bool interleaved = bit(sc, 3) && !both;
-    const int c = ch2 && !ch1 ? 1 : 0;
-    const int divider1 = d_settings.timeBaseEntry[1] + 1;
-    const int divider2 = (d_settings.timeBaseEntry[2] | (d_settings.timeBaseEntry[3] << 8)) + 1;
-    const double converterRate = kConverterClock / divider1 / divider2;
-    const double dt = interleaved ? 0.5 / converterRate : 1.0 / converterRate;
-    const int samples = d_info.words / (both ? 2 : 1);
-    const int shown = samples / 100 * 100;
-    const int td = std::clamp(d_settings.timeDivCode, 0, 32);
-    const int latency =
-        both ? d_hardware.pppRealTime2Ch[static_cast<size_t>(td)] : d_hardware.pppRealTime1Ch[static_cast<size_t>(td)];
-    const int post = (d_settings.delayCounter - (both ? 16 : 32) - latency) * (interleaved ? 2 : 1);
-    const int triggerIndex = shown - post;
+    const RealTimeGeometry g = realTimeGeometry();
+    const bool both = g.both, interleaved = g.interleaved;
+    const int c = g.channel;
+    const double dt = g.dt;
+    const int samples = g.samples;
+    const int triggerIndex = g.triggerIndex;
     const double jitter = d_noise.uniform();
     const double T = d_info.triggerTime;
     d_info.firstSampleTime = T + (jitter - triggerIndex) * dt;
@@ -443,22 +481,17 @@ void SimRecords::encodeRealTime() {
                 [&](int k, int converter, int j) { return convert(k, converter, d_volts[k][static_cast<size_t>(j)]); });
         }
     }
-    d_nextSearch = T + (samples - triggerIndex + 1) * dt;
-    d_readyAt = T + std::max(post, 0) * dt;
+    // Ready once the last sample is taken.
+    d_nextSearch = d_info.firstSampleTime + samples * dt;
+    d_readyAt = d_nextSearch;
 }
 
 void SimRecords::encodeEquivalentTime() {
-    const unsigned sc = d_settings.timeBaseEntry[0];
-    const bool pairs = bit(sc, 1) && bit(sc, 2);
-    const int c = bit(sc, 2) && !bit(sc, 1) ? 1 : 0;
-    const int td = std::clamp(d_settings.timeDivCode, 0, 10);
-    const int divisor = kPhaseDivisor[td];
+    const EquivalentTimeGeometry g = equivalentTimeGeometry();
+    const bool pairs = g.pairs;
+    const int c = g.channel;
+    const int divisor = g.divisor;
     const double step = kPhaseUnit * divisor; // one record position
-    const int steps = (d_info.words + 4) / 100 * 100;
-    const int base = pairs ? 16 : 17;
-    const int latencyColumns =
-        pairs ? d_hardware.pppETS2Ch[static_cast<size_t>(td)] : d_hardware.pppETS1Ch[static_cast<size_t>(td)];
-    const double latency = latencyColumns * kSecondsPerDiv[td] / 50.0;
 
     // A phase the counter can report.
     int phase = 0;
@@ -470,7 +503,7 @@ void SimRecords::encodeEquivalentTime() {
     putStatus(std::max(tdcCountFor(phase), 0), phase >= 50);
     const double placed = (phase / divisor + d_noise.uniform()) * step;
     const double T = d_info.triggerTime;
-    const double first = T + placed + kPairPeriod * (d_settings.delayCounter - base) - latency - steps * kWordPeriod;
+    const double first = T + placed + g.offset;
     d_info.firstSampleTime = first;
     for (int w = 0; w < d_info.words; ++w) {
         const size_t at = 8 + 2 * static_cast<size_t>(w);

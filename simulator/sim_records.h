@@ -139,6 +139,23 @@ private:
     };
 
     Kind kind() const;
+    // Where a real-time record's samples lie: dt seconds apart, the trigger at triggerIndex.
+    struct RealTimeGeometry {
+        bool both = false, interleaved = false;
+        int channel = 0; // the one channel on
+        double dt = 0;
+        int samples = 0, post = 0, triggerIndex = 0;
+    };
+    RealTimeGeometry realTimeGeometry() const;
+    struct EquivalentTimeGeometry {
+        bool pairs = false;
+        int channel = 0;
+        int divisor = 1;
+        double offset = 0; // first sample less trigger time, before the trigger's phase
+    };
+    EquivalentTimeGeometry equivalentTimeGeometry() const;
+    // Seconds of samples a record takes before its trigger.
+    double preTriggerSpan() const;
     // Looks for the trigger at or after from_; false when there is none in normal mode
     // (unless force_: then an untriggered capture at from_).
     bool findTrigger(double from_, bool force_);
