@@ -44,6 +44,8 @@ void SimulatedInstrument::setCalibrationMemory(const CalibrationImage::Bytes& by
 void SimulatedInstrument::setRecordSource(std::unique_ptr<RecordSource> source) {
     std::lock_guard lock(d_mutex);
     p_source = std::move(source);
+    // It captures with what the host has programmed, as the source it replaces did.
+    armLocked();
 }
 
 void SimulatedInstrument::setTriggers(bool triggers) {

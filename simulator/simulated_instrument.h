@@ -49,7 +49,7 @@ public:
     void setCalibrationMemory(const CalibrationImage::Bytes& bytes);
     // The memory itself, for the same instrument powered up again.
     std::shared_ptr<CalibrationImage::Bytes> memoryHandle() const { return p_memory; }
-    // Replaces the source of captured records.
+    // Replaces the source of captured records; the new one is armed with the programmed settings.
     void setRecordSource(std::unique_ptr<RecordSource> source);
     // When false the status poll never reports a captured record.
     void setTriggers(bool triggers);

@@ -1,6 +1,7 @@
 // The simulated instrument's answers, and its decoding checked against the kernel's own
 // encoders: the register image, the relay pulses and the calibration memory.
 
+#include "sim_records.h"
 #include "simulated_kernel.h"
 #include "simulated_usb.h"
 
@@ -194,6 +195,24 @@ TEST(SimulatedInstrument, ABulkReadBeforeTheRecordExistsTimesOut) {
         EXPECT_EQ(got, triggers ? 64 : 0);
         EXPECT_EQ((rig.bus->simulatedClock().now() - before).count(), triggers ? 0 : 500);
     }
+}
+
+// A record source swapped in takes over the settings the host has programmed: its first record
+// is a whole one, not the 8 bytes of the power-up registers.
+TEST(SimulatedInstrument, ASwappedInRecordSourceGivesWholeRecordsAtOnce) {
+    SimulatedUsb rig(_HW4);
+    Register reg(_HW4);
+    ASSERT_TRUE(reg.loadTimeBaseTables(_10K));
+    reg.setTimebase(13, _CH1_ON_CH2_OFF, _REAL_TIME);
+    reg.setChannelEnable(_CH1, true);
+    ASSERT_TRUE(rig.usb->writeRegisters(reg.getWriteBlock(), 500));
+    rig.instrument().setRecordSource(std::make_unique<SimRecords>(SimHardware::typical(_HW4)));
+    UsbStatus status;
+    auto device = rig.bus->open(rig.bus->attached().front(), status);
+    std::vector<unsigned char> bytes(4096);
+    int got = 0;
+    EXPECT_EQ(device->bulkRead(0x82, bytes.data(), 4096, got, 500), UsbStatus::Success);
+    EXPECT_EQ(got, 4096);
 }
 
 // Reads a sample word the way the protocol defines it (either byte order).
