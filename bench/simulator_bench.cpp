@@ -1,8 +1,8 @@
-// The simulated instrument making its records: CPU per record against the budget that
-// lets the demo show at least 30 frames a second at 500k points (15 ms for a two-channel
-// 500k record), and the bus time of the same record for comparison. x_budget above 1 is
-// inside the budget; the figures at the end come from the medians of the run. A 500k capture
-// through the kernel states the simulated bus's rate: its time on the instrument's clock.
+// The simulated instrument making its records: CPU per record against its budget, a quarter
+// of the 8.7 ms (median, release, 2026-12-12) that a two-channel 500k record took when every
+// sample was computed from the signal; it is now read from the signals' periods, built once per
+// setting. The figures at the end come from the medians of the run. A 500k capture through the
+// kernel states the simulated bus's rate: its time on the instrument's clock.
 #include "sim_records.h"
 #include "simulated_kernel.h"
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kRecordBudget = 15e-3; // seconds of CPU for a two-channel 500k record
+constexpr double kRecordBudget = 2.2e-3; // seconds of CPU for a two-channel 500k record
 
 // What a kernel programs into the instrument for this state (both channels at 1 ms/div).
 InstrumentSettings programmed(const char* recordLength) {

@@ -26,6 +26,50 @@ constexpr int kRollBytes[4] = {120, 72, 48, 24};
 
 bool bit(unsigned v, int k) { return ((v >> k) & 1u) != 0; }
 
+// The period tables: at least four entries a sample, so that a sample's phase is off by a
+// quarter of its interval at most; a power of two, so that the phase wraps by itself.
+constexpr int kMinTableBits = 10, kMaxTableBits = 20;
+constexpr size_t kPeriodTablesKept = 4;
+
+// Standard normal values that records draw their noise from, 16 random bits each: drawn once
+// (seeded) and scaled to mean 0 and deviation 1.
+constexpr int kGaussBits = 16;
+const std::vector<float>& gaussTable() {
+    static const std::vector<float> table = [] {
+        std::vector<double> v(size_t(1) << kGaussBits);
+        GaussianNoise noise(0x5EED);
+        double sum = 0, squares = 0;
+        for (double& x : v) {
+            x = noise.next();
+            sum += x;
+        }
+        const double mean = sum / static_cast<double>(v.size());
+        for (double& x : v) squares += (x - mean) * (x - mean);
+        const double scale = 1.0 / std::sqrt(squares / static_cast<double>(v.size()));
+        std::vector<float> out(v.size());
+        for (size_t i = 0; i < v.size(); ++i) out[i] = static_cast<float>((v[i] - mean) * scale);
+        return out;
+    }();
+    return table;
+}
+
+// splitmix64: 64 fresh bits for four samples' noise.
+struct NoiseBits {
+    std::uint64_t s;
+    std::uint64_t next() {
+        std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+};
+
+// The fraction of x_ in [0, 1) as a 64-bit fixed-point phase.
+std::uint64_t phaseOf(double x) {
+    const double f = x - std::floor(x);
+    return static_cast<std::uint64_t>(std::ldexp(std::min(f, 0.99999999999999989), 64));
+}
+
 } // namespace
 
 inline double SimRecords::Channel::forward(int converterBit, double f) const {
@@ -419,6 +463,119 @@ void SimRecords::prepare(double now, bool force) {
     d_position = 0;
 }
 
+std::shared_ptr<const SimRecords::PeriodTable> SimRecords::periodTable(const Channel& ch, int converterBit,
+                                                                     double dt) {
+    const double period = ch.signal ? ch.signal->period() : 0.0;
+    if (!(period > 0) || !(dt > 0)) return nullptr;
+    int bits = kMinTableBits;
+    while (bits < kMaxTableBits && std::ldexp(1.0, bits) < 4 * period / dt) ++bits;
+    const auto same = [&](const PeriodTable& t) {
+        const Channel& a = t.channel;
+        return t.converterBit == converterBit && t.sizeBits == bits && a.signal == ch.signal &&
+               a.levels == ch.levels && a.codesPerVolt == ch.codesPerVolt && a.offsetCode == ch.offsetCode &&
+               a.dcRemoved == ch.dcRemoved && a.poly[converterBit] == ch.poly[converterBit] &&
+               a.converterOffset[converterBit] == ch.converterOffset[converterBit] && a.wide == ch.wide;
+    };
+    for (const auto& t : d_periodTables)
+        if (same(*t)) return t;
+    auto table = std::make_shared<PeriodTable>();
+    table->channel = ch;
+    table->converterBit = converterBit;
+    table->sizeBits = bits;
+    const size_t size = size_t(1) << bits;
+    std::vector<double> volts(size);
+    // Entry i holds the middle of its interval: a sample's phase, cut down to its entry, then
+    // never meets an edge at a multiple of the interval (the square's at 0 and half the period)
+    // on the wrong side.
+    const double interval = period / static_cast<double>(size);
+    ch.signal->sampleEvenly(interval / 2, interval, static_cast<int>(size), volts.data());
+    table->code.resize(size);
+    for (size_t i = 0; i < size; ++i)
+        table->code[i] =
+            static_cast<float>(ch.forward(converterBit, ch.offsetCode + (volts[i] - ch.dcRemoved) * ch.codesPerVolt));
+    // The input's noise passes the converter's slope; the converter adds its own.
+    const double mid = ch.levels / 2.0;
+    const double slope = (ch.forward(converterBit, mid + 1) - ch.forward(converterBit, mid - 1)) / 2;
+    const double input = d_options.inputNoise * ch.codesPerVolt * slope;
+    table->noise = std::sqrt(input * input + d_options.converterNoise * d_options.converterNoise);
+    if (d_periodTables.size() >= kPeriodTablesKept) d_periodTables.erase(d_periodTables.begin());
+    d_periodTables.push_back(table);
+    return table;
+}
+
+bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g) {
+    // Converter bit of channel 1's and channel 2's words (both on), or of even and odd samples.
+    const int c = g.channel;
+    const int converter[2] = {g.both ? 0 : g.interleaved ? 0 : c, g.both ? 1 : g.interleaved ? 1 : c};
+    const Channel& first = d_channel[g.both ? 0 : c];
+    const Channel& second = d_channel[g.both ? 1 : c];
+    const std::shared_ptr<const PeriodTable> tables[2] = {periodTable(first, converter[0], g.dt),
+                                                          periodTable(second, converter[1], g.dt)};
+    if (!tables[0] || !tables[1]) return false;
+    struct Stream {
+        const float* code;
+        int shift;
+        float noise;
+        std::uint64_t phase, step;
+        int levels;
+        unsigned char channelBit;
+    };
+    const auto streamOf = [&](const PeriodTable& t) {
+        const double period = t.channel.signal->period();
+        Stream s{t.code.data(), 64 - t.sizeBits, static_cast<float>(t.noise), 0, 0, t.channel.levels,
+                 static_cast<unsigned char>(t.converterBit ? 0x40 : 0x00)};
+        s.phase = phaseOf(d_info.firstSampleTime / period);
+        s.step = phaseOf(g.dt / period);
+        return s;
+    };
+    Stream streams[2] = {streamOf(*tables[0]), streamOf(*tables[1])};
+    const float* gauss = gaussTable().data();
+    NoiseBits bits{static_cast<std::uint64_t>(d_noise.uniform() * 9007199254740992.0)};
+    std::uint64_t random = 0;
+    int left = 0;
+    const auto code = [&](Stream& s) {
+        if (left == 0) {
+            random = bits.next();
+            left = 4;
+        }
+        const float g = gauss[random & 0xFFFF];
+        random >>= 16;
+        --left;
+        const float up = s.code[s.phase >> s.shift] + s.noise * g + 0.5f;
+        // Rounded and clipped, as convert() does.
+        return !(up >= 1.0f) ? 0 : up >= static_cast<float>(s.levels) ? s.levels - 1 : static_cast<int>(up);
+    };
+    const auto word = [](unsigned char* at, int value, unsigned char channelBit, bool hiFirst) {
+        const unsigned char hi = static_cast<unsigned char>(0x80 | channelBit | ((value >> 6) & 0x3F));
+        const unsigned char lo = static_cast<unsigned char>(channelBit | (value & 0x3F));
+        at[0] = hiFirst ? hi : lo;
+        at[1] = hiFirst ? lo : hi;
+    };
+    const int samples = g.samples;
+    if (d_record.size() < 8 + static_cast<size_t>(samples) * (g.both ? 4 : 2)) return false;
+    unsigned char* out = d_record.data() + 8;
+    if (g.both) {
+        // Word pairs at 8 + 4j: the byte order changes with each pair.
+        for (int j = 0; j < samples; ++j, out += 4) {
+            const bool hiFirst = (j & 1) != 0;
+            word(out, code(streams[0]), streams[0].channelBit, hiFirst);
+            word(out + 2, code(streams[1]), streams[1].channelBit, hiFirst);
+            streams[0].phase += streams[0].step;
+            streams[1].phase += streams[1].step;
+        }
+    } else {
+        // Words at 8 + 2j: the byte order changes every second word; interleaved converters
+        // take turns.
+        for (int j = 0; j < samples; ++j, out += 2) {
+            Stream& s = streams[j & 1];
+            word(out, code(s), s.channelBit, ((j >> 1) & 1) != 0);
+            streams[0].phase += streams[0].step;
+            streams[1].phase += streams[1].step;
+        }
+    }
+    return true;
+}
+
 void SimRecords::encodeRealTime() {
     const RealTimeGeometry g = realTimeGeometry();
     const bool both = g.both, interleaved = g.interleaved;
@@ -452,6 +609,12 @@ void SimRecords::encodeRealTime() {
             }
         }
     } else {
+        const bool settling = d_info.firstSampleTime < std::max(d_settling[0].until, d_settling[1].until);
+        if (!settling && encodeFromPeriods(g)) {
+            d_nextSearch = d_info.firstSampleTime + samples * dt;
+            d_readyAt = d_nextSearch;
+            return;
+        }
         // The signals of the whole record at once (signal_source.h), then noise and converter.
         const size_t n = static_cast<size_t>(std::max(samples, 0));
         for (int k = 0; k < 2; ++k)

@@ -130,6 +130,20 @@ private:
     };
     Channel channelFor(const InstrumentSettings& settings_, int channelIndex_) const;
 
+    // One period of a channel's signal through its front end and one converter, without
+    // noise: raw codes at phases i / size of the period. Built once per setting; a record is
+    // read from it at its samples' phases.
+    struct PeriodTable {
+        Channel channel;
+        int converterBit = 0;
+        double noise = 0; // codes rms: the input's and the converter's
+        std::vector<float> code;
+        int sizeBits = 0;
+    };
+    // The table of this channel and converter for samples dt_ apart (null: the signal does
+    // not repeat).
+    std::shared_ptr<const PeriodTable> periodTable(const Channel& channel_, int converterBit_, double dt_);
+
     // A channel's front end after its relays last moved.
     struct Settling {
         Channel before;           // the path before
@@ -156,6 +170,9 @@ private:
     EquivalentTimeGeometry equivalentTimeGeometry() const;
     // Seconds of samples a record takes before its trigger.
     double preTriggerSpan() const;
+    // Fills a settled real-time record from the period tables; false when a signal does not repeat.
+    bool encodeFromPeriods(const RealTimeGeometry& geometry_);
+
     // Looks for the trigger at or after from_; false when there is none in normal mode
     // (unless force_: then an untriggered capture at from_).
     bool findTrigger(double from_, bool force_);
@@ -197,6 +214,7 @@ private:
     double d_readyAt = 0;
     std::vector<unsigned char> d_record;
     std::vector<double> d_volts[2]; // a real-time record's signal values, by channel
+    std::vector<std::shared_ptr<const PeriodTable>> d_periodTables; // the newest last
     size_t d_position = 0;
     double d_rollTime = 0;
     Fault d_fault;
