@@ -145,6 +145,26 @@ SimRecords::SimRecords(SimHardware hardware, Options options)
 
 SimRecords::~SimRecords() = default;
 
+std::unique_ptr<SimRecords> SimRecords::fork() {
+    std::vector<unsigned char> buffer = std::move(d_record);
+    std::vector<double> volts[2] = {std::move(d_volts[0]), std::move(d_volts[1])};
+    d_record.clear();
+    d_volts[0].clear();
+    d_volts[1].clear();
+    auto copy = std::make_unique<SimRecords>(*this);
+    copy->d_record = std::move(buffer);
+    for (int c = 0; c < 2; ++c) copy->d_volts[c] = std::move(volts[c]);
+    copy->d_prepared = false;
+    copy->d_position = 0;
+    return copy;
+}
+
+bool SimRecords::makeRecord() {
+    if (kind() == Kind::Roll) return false;
+    if (!d_prepared) prepare(d_options.pace ? d_now : 0.0, false);
+    return d_prepared;
+}
+
 void SimRecords::setSignal(int channelIndex, std::shared_ptr<Signal> signal) {
     if (channelIndex < 0 || channelIndex > 1) return;
     d_options.signal[channelIndex] = signal ? std::move(signal) : defaultSignal(channelIndex);
@@ -424,8 +444,8 @@ SimRecords::EquivalentTimeGeometry SimRecords::equivalentTimeGeometry() const {
     const int latencyColumns =
         g.pairs ? d_hardware.pppETS2Ch[static_cast<size_t>(td)] : d_hardware.pppETS1Ch[static_cast<size_t>(td)];
     // The first sample's time less the trigger's, all but the trigger's phase in the clock.
-    g.offset = kPairPeriod * (d_settings.delayCounter - (g.pairs ? 16 : 17)) - latencyColumns * kSecondsPerDiv[td] / 50.0 -
-               steps * kWordPeriod;
+    g.offset = kPairPeriod * (d_settings.delayCounter - (g.pairs ? 16 : 17)) -
+               latencyColumns * kSecondsPerDiv[td] / 50.0 - steps * kWordPeriod;
     return g;
 }
 
@@ -463,17 +483,16 @@ void SimRecords::prepare(double now, bool force) {
     d_position = 0;
 }
 
-std::shared_ptr<const SimRecords::PeriodTable> SimRecords::periodTable(const Channel& ch, int converterBit,
-                                                                     double dt) {
+std::shared_ptr<const SimRecords::PeriodTable> SimRecords::periodTable(const Channel& ch, int converterBit, double dt) {
     const double period = ch.signal ? ch.signal->period() : 0.0;
     if (!(period > 0) || !(dt > 0)) return nullptr;
     int bits = kMinTableBits;
     while (bits < kMaxTableBits && std::ldexp(1.0, bits) < 4 * period / dt) ++bits;
     const auto same = [&](const PeriodTable& t) {
         const Channel& a = t.channel;
-        return t.converterBit == converterBit && t.sizeBits == bits && a.signal == ch.signal &&
-               a.levels == ch.levels && a.codesPerVolt == ch.codesPerVolt && a.offsetCode == ch.offsetCode &&
-               a.dcRemoved == ch.dcRemoved && a.poly[converterBit] == ch.poly[converterBit] &&
+        return t.converterBit == converterBit && t.sizeBits == bits && a.signal == ch.signal && a.levels == ch.levels &&
+               a.codesPerVolt == ch.codesPerVolt && a.offsetCode == ch.offsetCode && a.dcRemoved == ch.dcRemoved &&
+               a.poly[converterBit] == ch.poly[converterBit] &&
                a.converterOffset[converterBit] == ch.converterOffset[converterBit] && a.wide == ch.wide;
     };
     for (const auto& t : d_periodTables)
@@ -522,7 +541,12 @@ bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g) {
     };
     const auto streamOf = [&](const PeriodTable& t) {
         const double period = t.channel.signal->period();
-        Stream s{t.code.data(), 64 - t.sizeBits, static_cast<float>(t.noise), 0, 0, t.channel.levels,
+        Stream s{t.code.data(),
+                 64 - t.sizeBits,
+                 static_cast<float>(t.noise),
+                 0,
+                 0,
+                 t.channel.levels,
                  static_cast<unsigned char>(t.converterBit ? 0x40 : 0x00)};
         s.phase = phaseOf(d_info.firstSampleTime / period);
         s.step = phaseOf(g.dt / period);

@@ -92,6 +92,16 @@ public:
     bool dataReady(std::chrono::milliseconds now_) override { return ready(now_); }
     void frontEndSwitched(const InstrumentSettings& settings_, std::chrono::milliseconds now_) override;
 
+    // For making records on another thread (RecordsAhead): a copy that makes the next record
+    // with this one's state, taking over its record buffer (none may be mid-read); making it
+    // (false: no trigger in normal mode); the clock time in seconds its last sample is taken;
+    // and whether a made record is being read out.
+    std::unique_ptr<SimRecords> fork();
+    bool makeRecord();
+    double readyAt() const { return d_readyAt; }
+    bool holdsRecord() const { return d_prepared; }
+    bool rolls() const { return kind() == Kind::Roll; }
+
     void setSignal(int channelIndex_, std::shared_ptr<Signal> signal_);
     void injectFault(const Fault& fault_) { d_fault = fault_; }
     const CaptureInfo& lastCapture() const { return d_info; }
@@ -213,7 +223,7 @@ private:
     bool d_triggerable = false;
     double d_readyAt = 0;
     std::vector<unsigned char> d_record;
-    std::vector<double> d_volts[2]; // a real-time record's signal values, by channel
+    std::vector<double> d_volts[2];                                 // a real-time record's signal values, by channel
     std::vector<std::shared_ptr<const PeriodTable>> d_periodTables; // the newest last
     size_t d_position = 0;
     double d_rollTime = 0;

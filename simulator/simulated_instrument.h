@@ -58,6 +58,7 @@ public:
     int starts() const;
 
 private:
+    static std::unique_ptr<RecordSource> sourceFor(const SimulatorConfig& config, Clock& clock);
     UsbStatus handleWrite(const UsbSetupPacket& setup, const unsigned char* data);
     UsbStatus handleRead(const UsbSetupPacket& setup, unsigned char* data);
     void armLocked();

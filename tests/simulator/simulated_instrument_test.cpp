@@ -328,7 +328,8 @@ TEST(SimulatedInstrument, RecordsComeNoFasterThanAUnitAcquiresThem) {
         SimulatedClock& clock = kernel.bus->simulatedClock();
         short* ch1 = nullptr;
         short* ch2 = nullptr;
-        while (!controlAcquire(0, &ch1, &ch2)) {}
+        while (!controlAcquire(0, &ch1, &ch2)) {
+        }
         const auto from = clock.now();
         int records = 0;
         std::vector<std::chrono::milliseconds> lastRead, firstRead; // per record
