@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -89,6 +90,37 @@ void BM_Capture500kBusTime(benchmark::State& st) {
 }
 BENCHMARK(BM_Capture500kBusTime)->Unit(benchmark::kMillisecond);
 
+// The demo's instrument in real time: the CPU a two-channel 500k capture costs the thread that
+// waits for it (status polls, bulk reads and the kernel's decoding), per record. The
+// instrument makes the record on a thread of its own while it is acquired, not in these.
+void BM_WorkerCpuPerRecord500k(benchmark::State& st) {
+    SimulatedKernel kernel(_HW4, true,
+                           "[CHANNEL]\nchannelOnOff1=1\nchannelOnOff2=1\n[HORIZONTAL]\ntimeDiv=17\n"
+                           "[ACQUIRE]\nbufferSizeMax=7\nbufferSizeMode=7\n",
+                           SimulatedClock::Mode::RealTime);
+    if (!kernel.create()) {
+        st.SkipWithError("no kernel");
+        return;
+    }
+    short* ch1 = nullptr;
+    short* ch2 = nullptr;
+    const auto threadSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+    };
+    double cpu = 0;
+    for (auto _ : st) {
+        const double before = threadSeconds();
+        bool captured = false;
+        for (int i = 0; i < 50 && !captured; ++i) captured = controlAcquire(0, &ch1, &ch2);
+        if (!captured) st.SkipWithError("no record");
+        cpu += threadSeconds() - before;
+    }
+    st.counters["worker_ms"] = cpu * 1e3 / static_cast<double>(std::max<long long>(st.iterations(), 1));
+}
+BENCHMARK(BM_WorkerCpuPerRecord500k)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +131,12 @@ int main(int argc, char** argv) {
          {"two-channel 500k capture on the instrument's clock, ms",
           {"BM_Capture500kBusTime", "bus_ms"},
           30,
+          true,
+          1,
+          "ms"},
+         {"CPU of the capturing thread per 500k record in real time, ms",
+          {"BM_WorkerCpuPerRecord500k", "worker_ms"},
+          0,
           true,
           1,
           "ms"}});
