@@ -522,7 +522,7 @@ std::shared_ptr<const SimRecords::PeriodTable> SimRecords::periodTable(const Cha
     return table;
 }
 
-bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g) {
+bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g, bool settling) {
     // Converter bit of channel 1's and channel 2's words (both on), or of even and odd samples.
     const int c = g.channel;
     const int converter[2] = {g.both ? 0 : g.interleaved ? 0 : c, g.both ? 1 : g.interleaved ? 1 : c};
@@ -533,15 +533,24 @@ bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g) {
     if (!tables[0] || !tables[1]) return false;
     struct Stream {
         const float* code;
+        const float* before; // the path before the relays last moved (settling only)
+        int channelIndex;
+        float acShift; // codes per volt of AC coupling's residue
         int shift;
         float noise;
         std::uint64_t phase, step;
         int levels;
         unsigned char channelBit;
     };
-    const auto streamOf = [&](const PeriodTable& t) {
+    const auto streamOf = [&](const PeriodTable& t, int channelIndex) {
         const double period = t.channel.signal->period();
+        const double mid = t.channel.levels / 2.0;
+        const Channel& ch = t.channel;
         Stream s{t.code.data(),
+                 t.code.data(),
+                 channelIndex,
+                 static_cast<float>(ch.codesPerVolt *
+                                    (ch.forward(t.converterBit, mid + 1) - ch.forward(t.converterBit, mid - 1)) / 2),
                  64 - t.sizeBits,
                  static_cast<float>(t.noise),
                  0,
@@ -552,12 +561,54 @@ bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g) {
         s.step = phaseOf(g.dt / period);
         return s;
     };
-    Stream streams[2] = {streamOf(*tables[0]), streamOf(*tables[1])};
+    Stream streams[2] = {streamOf(*tables[0], g.both ? 0 : c), streamOf(*tables[1], g.both ? 1 : c)};
+    // Settling: each channel's AC residue by sample, in volts, and the old path's table for the
+    // relay's bounces.
+    const int samples = g.samples;
+    std::shared_ptr<const PeriodTable> before[2];
+    if (settling) {
+        for (int k = 0; k < 2; ++k) {
+            const Settling& st = d_settling[k];
+            std::vector<double>& residue = d_volts[k];
+            residue.assign(static_cast<size_t>(samples), 0.0);
+            const double decay = std::exp(-g.dt / AC_TAU);
+            double left = -1;
+            for (int j = 0; j < samples; ++j) {
+                const double t = d_info.firstSampleTime + j * g.dt;
+                if (t >= st.until) break;
+                if (t < st.acFrom) {
+                    residue[static_cast<size_t>(j)] = d_channel[k].dcRemoved;
+                    continue;
+                }
+                left = left < 0 ? d_channel[k].dcRemoved * std::exp(-(t - st.acFrom) / AC_TAU) : left * decay;
+                residue[static_cast<size_t>(j)] = left;
+            }
+        }
+        for (int n = 0; n < 2; ++n) {
+            const Settling& st = d_settling[streams[n].channelIndex];
+            if (st.switchedAt + RELAY_SETTLE <= d_info.firstSampleTime) continue; // no bounce in the record
+            before[n] = periodTable(st.before, converter[n], g.dt);
+            if (!before[n] || before[n]->sizeBits != 64 - streams[n].shift) return false;
+            streams[n].before = before[n]->code.data();
+        }
+    }
+    // The noiseless code of sample j (time t) from stream s.
+    const auto base = [&](const Stream& st, int j) {
+        const std::uint64_t at = st.phase >> st.shift;
+        if (!settling) return st.code[at];
+        const int k = st.channelIndex;
+        const double t = d_info.firstSampleTime + j * g.dt;
+        const double since = t - d_settling[k].switchedAt;
+        if (t < d_settling[k].until && t >= d_armedAt && since >= 0 && since < RELAY_SETTLE &&
+            static_cast<int>(since / RELAY_BOUNCE) % 2 == 0)
+            return st.before[at];
+        return st.code[at] + st.acShift * static_cast<float>(d_volts[k][static_cast<size_t>(j)]);
+    };
     const float* gauss = gaussTable().data();
     NoiseBits bits{static_cast<std::uint64_t>(d_noise.uniform() * 9007199254740992.0)};
     std::uint64_t random = 0;
     int left = 0;
-    const auto code = [&](Stream& s) {
+    const auto code = [&](Stream& s, int j) {
         if (left == 0) {
             random = bits.next();
             left = 4;
@@ -565,7 +616,7 @@ bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g) {
         const float g = gauss[random & 0xFFFF];
         random >>= 16;
         --left;
-        const float up = s.code[s.phase >> s.shift] + s.noise * g + 0.5f;
+        const float up = base(s, j) + s.noise * g + 0.5f;
         // Rounded and clipped, as convert() does.
         return !(up >= 1.0f) ? 0 : up >= static_cast<float>(s.levels) ? s.levels - 1 : static_cast<int>(up);
     };
@@ -575,15 +626,14 @@ bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g) {
         at[0] = hiFirst ? hi : lo;
         at[1] = hiFirst ? lo : hi;
     };
-    const int samples = g.samples;
     if (d_record.size() < 8 + static_cast<size_t>(samples) * (g.both ? 4 : 2)) return false;
     unsigned char* out = d_record.data() + 8;
     if (g.both) {
         // Word pairs at 8 + 4j: the byte order changes with each pair.
         for (int j = 0; j < samples; ++j, out += 4) {
             const bool hiFirst = (j & 1) != 0;
-            word(out, code(streams[0]), streams[0].channelBit, hiFirst);
-            word(out + 2, code(streams[1]), streams[1].channelBit, hiFirst);
+            word(out, code(streams[0], j), streams[0].channelBit, hiFirst);
+            word(out + 2, code(streams[1], j), streams[1].channelBit, hiFirst);
             streams[0].phase += streams[0].step;
             streams[1].phase += streams[1].step;
         }
@@ -592,7 +642,7 @@ bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g) {
         // take turns.
         for (int j = 0; j < samples; ++j, out += 2) {
             Stream& s = streams[j & 1];
-            word(out, code(s), s.channelBit, ((j >> 1) & 1) != 0);
+            word(out, code(s, j), s.channelBit, ((j >> 1) & 1) != 0);
             streams[0].phase += streams[0].step;
             streams[1].phase += streams[1].step;
         }
@@ -634,7 +684,7 @@ void SimRecords::encodeRealTime() {
         }
     } else {
         const bool settling = d_info.firstSampleTime < std::max(d_settling[0].until, d_settling[1].until);
-        if (!settling && encodeFromPeriods(g)) {
+        if (encodeFromPeriods(g, settling)) {
             d_nextSearch = d_info.firstSampleTime + samples * dt;
             d_readyAt = d_nextSearch;
             return;

@@ -180,8 +180,9 @@ private:
     EquivalentTimeGeometry equivalentTimeGeometry() const;
     // Seconds of samples a record takes before its trigger.
     double preTriggerSpan() const;
-    // Fills a settled real-time record from the period tables; false when a signal does not repeat.
-    bool encodeFromPeriods(const RealTimeGeometry& geometry_);
+    // Fills a real-time record from the period tables, the front end settling_ or not; false
+    // when a signal does not repeat.
+    bool encodeFromPeriods(const RealTimeGeometry& geometry_, bool settling_);
 
     // Looks for the trigger at or after from_; false when there is none in normal mode
     // (unless force_: then an untriggered capture at from_).
