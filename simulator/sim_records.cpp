@@ -330,6 +330,28 @@ void SimRecords::buildTdcTable() {
 
 int SimRecords::tdcCountFor(int phase) const { return d_tdcCount[static_cast<size_t>(phase % 50)]; }
 
+std::optional<double> SimRecords::crossingAfter(const Signal& signal, double level, bool rising, double from) {
+    const double period = signal.period();
+    if (!(period > 0)) return nextCrossing(signal, level, rising, from);
+    Crossings& c = d_crossings;
+    if (c.signal != &signal || c.level != level || c.rising != rising) {
+        // Every crossing of one period, searched once per setting.
+        c = Crossings{&signal, level, rising, {}};
+        for (std::optional<double> t = nextCrossing(signal, level, rising, 0.0); t && *t < period;
+             t = nextCrossing(signal, level, rising, *t + period * 1e-4))
+            if (*t >= 0) c.phases.push_back(*t);
+        if (c.phases.empty()) {
+            if (const std::optional<double> t = nextCrossing(signal, level, rising, 0.0))
+                c.phases.push_back(*t - period * std::floor(*t / period));
+        }
+        std::sort(c.phases.begin(), c.phases.end());
+    }
+    if (c.phases.empty()) return std::nullopt;
+    const double start = period * std::floor(from / period);
+    const auto next = std::lower_bound(c.phases.begin(), c.phases.end(), from - start);
+    return next != c.phases.end() ? start + *next : start + period + c.phases.front();
+}
+
 bool SimRecords::findTrigger(double from, bool force) {
     std::optional<double> t;
     const TriggerCondition condition = TriggerCondition::decode(d_settings);
@@ -340,7 +362,7 @@ bool SimRecords::findTrigger(double from, bool force) {
         t = condition.next(signals, levels, from);
     } else {
         const int src = d_settings.edgeSource == 2 ? 1 : 0;
-        t = nextCrossing(*d_options.signal[src], d_triggerLevel, d_settings.risingEdge, from);
+        t = crossingAfter(*d_options.signal[src], d_triggerLevel, d_settings.risingEdge, from);
     }
     if (t) {
         d_info.triggered = true;

@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Clock;
@@ -187,6 +188,8 @@ private:
     // Looks for the trigger at or after from_; false when there is none in normal mode
     // (unless force_: then an untriggered capture at from_).
     bool findTrigger(double from_, bool force_);
+    // nextCrossing() of a repeating signal from the crossings of one period, found once.
+    std::optional<double> crossingAfter(const Signal& signal_, double level_, bool rising_, double from_);
     // Builds the next record into d_record, searching the trigger from now_ on at the earliest.
     void prepare(double now_, bool force_);
     void encodeRealTime();
@@ -226,6 +229,13 @@ private:
     std::vector<unsigned char> d_record;
     std::vector<double> d_volts[2];                                 // a real-time record's signal values, by channel
     std::vector<std::shared_ptr<const PeriodTable>> d_periodTables; // the newest last
+    struct Crossings {
+        const Signal* signal = nullptr;
+        double level = 0;
+        bool rising = false;
+        std::vector<double> phases; // seconds into the period, rising
+    };
+    Crossings d_crossings;
     size_t d_position = 0;
     double d_rollTime = 0;
     Fault d_fault;
