@@ -10,7 +10,8 @@
 #
 #   scripts/measure-demo.sh [LAUNCHES] [SECONDS]     (defaults 5 and 5)
 #
-# SCENARIOS="run-1ms run-500k" measures only those.
+# SCENARIOS="run-1ms run-500k" measures only those. NORMAL without a trigger never paints a
+# record: its first figure is the first display painted, and it has no shares.
 #
 # MEASURE_PLATFORM=xcb measures on the X display in $DISPLAY instead (a desktop, or Xvfb with
 # a window manager): the first paint then waits for the window to be mapped and exposed.
@@ -72,6 +73,7 @@ stamp_paint() {
       waited=$(sed -n 's/.*waited \([0-9]*\).*/\1/p' <<<"$line")
       drawn=1
       ;;
+    *"first frame painted"*) read -r up rest </proc/uptime && echo "$up" >"$4" ;;
     *"frame shown"*)
       if [ -n "$drawn" ]; then
         read -r up rest </proc/uptime
@@ -99,9 +101,11 @@ launch() {
   printf '[Velmora2]\nmainDirectory=%s/main\nfirmwareDirectory=%s/firmware\ngraphicmode=GDI\nusbBackend=simulator\n' \
     "$demo" "$demo" >"$demo/config/velmora2/registry.ini"
   state "$scenario" >"$demo/main/state.ini"
-  local log="$demo/log" mark="$demo/painted" waits="$demo/instrument"
+  local log="$demo/log" mark="$demo/painted" waits="$demo/instrument" display="$demo/display"
+  # Without a trigger no record comes: its start ends with the display shown.
+  [ "$scenario" = normal-no-trigger ] && mark=$display
   VELMORA2_REGISTRY="$demo/config/velmora2/registry.ini" QT_QPA_PLATFORM="$platform" QT_LOGGING_RULES="velmora2.startup.info=true;velmora2.frames.info=true" \
-    "$program" > >(stamp_paint "$log" "$mark" "$waits") 2>&1 &
+    "$program" > >(stamp_paint "$log" "$demo/painted" "$waits" "$display") 2>&1 &
   local pid=$!
   local started painted=""
   started=$(start_seconds "$pid")
@@ -117,8 +121,10 @@ launch() {
   if [ -n "$painted" ]; then
     first=$(awk -v a="$started" -v b="$painted" 'BEGIN { printf "%.3f", b - a }')
     for _ in $(seq 1 100); do [ -s "$waits" ] && break; sleep 0.01; done
-    instrument=$(awk -v ms="$(cat "$waits")" 'BEGIN { printf "%.3f", ms / 1000 }')
-    own=$(awk -v a="$first" -v b="$instrument" 'BEGIN { printf "%.0f", (a - b) * 1000 }')
+    if [ -s "$waits" ]; then
+      instrument=$(awk -v ms="$(cat "$waits")" 'BEGIN { printf "%.3f", ms / 1000 }')
+      own=$(awk -v a="$first" -v b="$instrument" 'BEGIN { printf "%.0f", (a - b) * 1000 }')
+    fi
     sleep "$settle"
     local before after framesBefore framesAfter
     before=$(cpu_ticks "$pid")

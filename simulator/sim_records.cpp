@@ -31,9 +31,10 @@ bool bit(unsigned v, int k) { return ((v >> k) & 1u) != 0; }
 constexpr int kMinTableBits = 10, kMaxTableBits = 20;
 constexpr size_t kPeriodTablesKept = 4;
 
-// Standard normal values that records draw their noise from, 16 random bits each: drawn once
-// (seeded) and scaled to mean 0 and deviation 1.
-constexpr int kGaussBits = 16;
+// Standard normal values that records draw their noise from, 12 random bits each: drawn once
+// (seeded) and scaled to mean 0 and deviation 1; 16 kB, so that they stay in the cache.
+constexpr int kGaussBits = 12;
+constexpr std::uint64_t kGaussMask = (std::uint64_t(1) << kGaussBits) - 1;
 const std::vector<float>& gaussTable() {
     static const std::vector<float> table = [] {
         std::vector<double> v(size_t(1) << kGaussBits);
@@ -53,7 +54,7 @@ const std::vector<float>& gaussTable() {
     return table;
 }
 
-// splitmix64: 64 fresh bits for four samples' noise.
+// splitmix64: 64 fresh bits for five samples' noise.
 struct NoiseBits {
     std::uint64_t s;
     std::uint64_t next() {
@@ -633,10 +634,10 @@ bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g, bool settling) {
     const auto code = [&](Stream& s, int j) {
         if (left == 0) {
             random = bits.next();
-            left = 4;
+            left = 64 / kGaussBits;
         }
-        const float g = gauss[random & 0xFFFF];
-        random >>= 16;
+        const float g = gauss[random & kGaussMask];
+        random >>= kGaussBits;
         --left;
         const float up = base(s, j) + s.noise * g + 0.5f;
         // Rounded and clipped, as convert() does.

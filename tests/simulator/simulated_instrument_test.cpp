@@ -174,45 +174,32 @@ TEST(SimulatedInstrument, NormalModeHoldsTheStatusRequestUntilTheTrigger) {
 }
 
 // The bulk pipe has nothing to send before a record exists: a read then waits and times out,
-// as an instrument's does; roll streams whatever the trigger.
+// as an instrument's does. A record source swapped in takes over the settings the host has
+// programmed: its first record is a whole one, not the 8 bytes of the power-up registers.
 TEST(SimulatedInstrument, ABulkReadBeforeTheRecordExistsTimesOut) {
-    for (bool triggers : {true, false}) {
+    struct Case {
+        bool triggers, swapped;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, false}, Case{true, true}}) {
         SimulatedUsb rig(_HW4);
         Register reg(_HW4);
         ASSERT_TRUE(reg.loadTimeBaseTables(_10K));
         reg.setTimebase(13, _CH1_ON_CH2_OFF, _REAL_TIME);
         reg.setChannelEnable(_CH1, true);
         ASSERT_TRUE(rig.usb->writeRegisters(reg.getWriteBlock(), 500));
-        rig.instrument().setTriggers(triggers);
+        if (c.swapped) rig.instrument().setRecordSource(std::make_unique<SimRecords>(SimHardware::typical(_HW4)));
+        rig.instrument().setTriggers(c.triggers);
         rig.bus->simulatedClock().advance(std::chrono::milliseconds(2)); // the record's acquisition time
         UsbStatus status;
         auto device = rig.bus->open(rig.bus->attached().front(), status);
-        std::vector<unsigned char> bytes(64);
+        std::vector<unsigned char> bytes(4096);
         int got = 0;
         const auto before = rig.bus->simulatedClock().now();
-        EXPECT_EQ(device->bulkRead(0x82, bytes.data(), 64, got, 500),
-                  triggers ? UsbStatus::Success : UsbStatus::Timeout);
-        EXPECT_EQ(got, triggers ? 64 : 0);
-        EXPECT_EQ((rig.bus->simulatedClock().now() - before).count(), triggers ? 0 : 500);
+        EXPECT_EQ(device->bulkRead(0x82, bytes.data(), 4096, got, 500),
+                  c.triggers ? UsbStatus::Success : UsbStatus::Timeout);
+        EXPECT_EQ(got, c.triggers ? 4096 : 0) << c.swapped;
+        EXPECT_EQ((rig.bus->simulatedClock().now() - before).count(), c.triggers ? 0 : 500);
     }
-}
-
-// A record source swapped in takes over the settings the host has programmed: its first record
-// is a whole one, not the 8 bytes of the power-up registers.
-TEST(SimulatedInstrument, ASwappedInRecordSourceGivesWholeRecordsAtOnce) {
-    SimulatedUsb rig(_HW4);
-    Register reg(_HW4);
-    ASSERT_TRUE(reg.loadTimeBaseTables(_10K));
-    reg.setTimebase(13, _CH1_ON_CH2_OFF, _REAL_TIME);
-    reg.setChannelEnable(_CH1, true);
-    ASSERT_TRUE(rig.usb->writeRegisters(reg.getWriteBlock(), 500));
-    rig.instrument().setRecordSource(std::make_unique<SimRecords>(SimHardware::typical(_HW4)));
-    UsbStatus status;
-    auto device = rig.bus->open(rig.bus->attached().front(), status);
-    std::vector<unsigned char> bytes(4096);
-    int got = 0;
-    EXPECT_EQ(device->bulkRead(0x82, bytes.data(), 4096, got, 500), UsbStatus::Success);
-    EXPECT_EQ(got, 4096);
 }
 
 // Reads a sample word the way the protocol defines it (either byte order).
