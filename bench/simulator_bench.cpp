@@ -1,8 +1,8 @@
-// The simulated instrument making its records: CPU per record against its budget, a quarter
-// of the 8.7 ms (median, release, 2026-12-12) that a two-channel 500k record took when every
-// sample was computed from the signal; it is now read from the signals' periods, built once per
-// setting. The figures at the end come from the medians of the run. A 500k capture through the
-// kernel states the simulated bus's rate: its time on the instrument's clock.
+// The simulated instrument making its records: CPU per record, from the signals' periods
+// (built once per setting) against the same record made sample by sample, as every record was
+// before (8.7 ms, release, 2026-12-12): the ratio of the two in the same run, at least 4. The
+// figures at the end come from the medians of the run. A 500k capture through the kernel
+// states the simulated bus's rate: its time on the instrument's clock.
 #include "sim_records.h"
 #include "simulated_kernel.h"
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr double kRecordBudget = 2.2e-3; // seconds of CPU for a two-channel 500k record
+constexpr double kRecordBudget = 2.2e-3; // a quarter of the 8.7 ms sample by sample (x_budget)
 
 // What a kernel programs into the instrument for this state (both channels at 1 ms/div).
 InstrumentSettings programmed(const char* recordLength) {
@@ -30,14 +30,36 @@ InstrumentSettings programmed(const char* recordLength) {
     return kernel.instrument().settings();
 }
 
+// A default signal that does not say it repeats: its records are made sample by sample, as
+// every record was before the period tables (the reference of BM_MakeRecord's ratio).
+class SampleBySample final : public Signal {
+public:
+    explicit SampleBySample(int channelIndex) : p_signal(defaultSignal(channelIndex)) {}
+    double volts(double t) const override { return p_signal->volts(t); }
+    double period() const override { return 0.0; }
+    double mean() const override { return p_signal->mean(); }
+    double minimum() const override { return p_signal->minimum(); }
+    double maximum() const override { return p_signal->maximum(); }
+    void sampleEvenly(double t0, double dt, int count, double* out) const override {
+        p_signal->sampleEvenly(t0, dt, count, out);
+    }
+
+private:
+    std::shared_ptr<Signal> p_signal;
+};
+
 void BM_MakeRecord(benchmark::State& st) {
     const bool large = st.range(0) == 500;
+    const bool periods = st.range(1) == 1;
     const InstrumentSettings settings = programmed(large ? "7" : "3");
     if (settings.generation == 0) {
         st.SkipWithError("no kernel");
         return;
     }
-    std::unique_ptr<SimRecords> records = SimRecords::forInstrument(_HW4, 30, nullptr);
+    SimRecords::Options options;
+    if (!periods)
+        for (int c = 0; c < 2; ++c) options.signal[c] = std::make_shared<SampleBySample>(c);
+    auto records = std::make_unique<SimRecords>(SimHardware::typical(_HW4), options);
     records->arm(settings, std::chrono::milliseconds(0));
     std::vector<unsigned char> out;
     long long now = 0;
@@ -57,7 +79,12 @@ void BM_MakeRecord(benchmark::State& st) {
         st.counters["x_bus"] = benchmark::Counter(bytes / kBusBytesPerSecond * n, benchmark::Counter::kIsRate);
     }
 }
-BENCHMARK(BM_MakeRecord)->Arg(500)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeRecord)
+    ->ArgNames({"points_k", "periods"})
+    ->Args({500, 1})
+    ->Args({10, 1})
+    ->Args({500, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // One two-channel 500k capture through the kernel: how long it takes on the instrument's
 // clock (the simulated bus's time), which a real bus would take too (20 to 30 ms).
@@ -126,8 +153,9 @@ BENCHMARK(BM_WorkerCpuPerRecord500k)->Iterations(20)->Unit(benchmark::kMilliseco
 int main(int argc, char** argv) {
     return runWithMedianFigures(
         argc, argv,
-        {{"two-channel 500k record, ms", {"BM_MakeRecord/500"}, kRecordBudget * 1e3, true, 1e3, "ms"},
-         {"two-channel 10k record, ms", {"BM_MakeRecord/10"}, 0, true, 1e3, "ms"},
+        {{"two-channel 500k record, ms", {"BM_MakeRecord/points_k:500/periods:1"}, 0, true, 1e3, "ms"},
+         {"two-channel 10k record, ms", {"BM_MakeRecord/points_k:10/periods:1"}, 0, true, 1e3, "ms"},
+         {"two-channel 500k record sample by sample, ms", {"BM_MakeRecord/points_k:500/periods:0"}, 0, true, 1e3, "ms"},
          {"two-channel 500k capture on the instrument's clock, ms",
           {"BM_Capture500kBusTime", "bus_ms"},
           30,
@@ -139,5 +167,9 @@ int main(int argc, char** argv) {
           0,
           true,
           1,
-          "ms"}});
+          "ms"}},
+        {{"500k record: from the periods faster than sample by sample, times",
+          {"BM_MakeRecord/points_k:500/periods:0"},
+          {"BM_MakeRecord/points_k:500/periods:1"},
+          4.0}});
 }
