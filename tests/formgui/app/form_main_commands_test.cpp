@@ -16,10 +16,10 @@
 #include "form_option_dlg.h"
 #include "form_up_low.h"
 #include "main_widgets.h"
-#include "thread_flags.h"
 #include "modal_answer.h"
 #include "okbd_calib_a_dlg.h"
 #include "temp_dir.h"
+#include "thread_flags.h"
 #include "tool_window_kernel.h"
 #include "widget_helpers.h"
 
