@@ -57,7 +57,7 @@ void RecordsAhead::frontEndSwitched(const InstrumentSettings& settings, std::chr
 }
 
 bool RecordsAhead::ready(std::chrono::milliseconds now) {
-    if (p_model->holdsRecord()) return true;
+    if (p_model->holdsRecord() || p_model->rolls()) return true; // roll streams as it goes
     std::unique_ptr<SimRecords> made;
     {
         std::lock_guard lock(d_mutex);

@@ -42,6 +42,13 @@ TEST(RecordsAhead, MakesTheModelsRecordsAndHoldsEachUntilItsLastSample) {
         EXPECT_EQ(ahead.read(made.data(), 30000), model->read(wanted.data(), 30000)) << record;
         EXPECT_EQ(made, wanted) << record;
     }
+    // Roll streams its samples as they come: always ready, as the model is.
+    InstrumentSettings roll = settings;
+    roll.roll = true;
+    roll.timeDivCode = 0x1D;
+    ahead.arm(roll, clock.now());
+    model->arm(roll, clock.now());
+    EXPECT_EQ(ahead.ready(clock.now()), model->ready(clock.now()));
 }
 
 TEST(RecordsAhead, KernelCapturesInRealTimeWhileSettingsChange) {
