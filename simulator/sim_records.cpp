@@ -546,6 +546,8 @@ std::shared_ptr<const SimRecords::PeriodTable> SimRecords::periodTable(const Cha
 }
 
 bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g, bool settling) {
+    const bool peak = d_settings.peakDetection;
+    if (peak && settling) return false;
     // Converter bit of channel 1's and channel 2's words (both on), or of even and odd samples.
     const int c = g.channel;
     const int converter[2] = {g.both ? 0 : g.interleaved ? 0 : c, g.both ? 1 : g.interleaved ? 1 : c};
@@ -559,6 +561,10 @@ bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g, bool settling) {
         const float* before; // the path before the relays last moved (settling only)
         int channelIndex;
         float acShift; // codes per volt of AC coupling's residue
+        // Peak detection: the entries two samples span, or the whole period's extremes.
+        int span;
+        bool wholePeriod;
+        float lowest, highest;
         int shift;
         float noise;
         std::uint64_t phase, step;
@@ -574,6 +580,10 @@ bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g, bool settling) {
                  channelIndex,
                  static_cast<float>(ch.codesPerVolt *
                                     (ch.forward(t.converterBit, mid + 1) - ch.forward(t.converterBit, mid - 1)) / 2),
+                 0,
+                 false,
+                 0,
+                 0,
                  64 - t.sizeBits,
                  static_cast<float>(t.noise),
                  0,
@@ -582,6 +592,16 @@ bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g, bool settling) {
                  static_cast<unsigned char>(t.converterBit ? 0x40 : 0x00)};
         s.phase = phaseOf(d_info.firstSampleTime / period);
         s.step = phaseOf(g.dt / period);
+        if (peak) {
+            const double entries = 2 * g.dt / period * static_cast<double>(t.code.size());
+            s.wholePeriod = entries >= static_cast<double>(t.code.size());
+            s.span = s.wholePeriod ? 0 : static_cast<int>(std::ceil(entries));
+            if (s.wholePeriod) {
+                const auto [lo, hi] = std::minmax_element(t.code.begin(), t.code.end());
+                s.lowest = *lo;
+                s.highest = *hi;
+            }
+        }
         return s;
     };
     Stream streams[2] = {streamOf(*tables[0], g.both ? 0 : c), streamOf(*tables[1], g.both ? 1 : c)};
@@ -615,9 +635,23 @@ bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g, bool settling) {
             streams[n].before = before[n]->code.data();
         }
     }
-    // The noiseless code of sample j (time t) from stream s.
+    // The noiseless code of sample j (time t) from stream s. Peak detection: each pair of
+    // samples spans two sample times; the first holds the largest value there, the second the
+    // smallest.
     const auto base = [&](const Stream& st, int j) {
         const std::uint64_t at = st.phase >> st.shift;
+        if (peak) {
+            const bool lowest = (j & 1) != 0;
+            if (st.wholePeriod) return lowest ? st.lowest : st.highest;
+            const std::uint64_t mask = (std::uint64_t(1) << (64 - st.shift)) - 1;
+            std::uint64_t i = ((lowest ? st.phase - st.step : st.phase) >> st.shift) & mask;
+            float extreme = st.code[i];
+            for (int k = 0; k < st.span; ++k) {
+                i = (i + 1) & mask;
+                extreme = lowest ? std::min(extreme, st.code[i]) : std::max(extreme, st.code[i]);
+            }
+            return extreme;
+        }
         if (!settling) return st.code[at];
         const int k = st.channelIndex;
         const double t = d_info.firstSampleTime + j * g.dt;
@@ -694,6 +728,12 @@ void SimRecords::encodeRealTime() {
         const double from = t - (j & 1) * dt;
         return peakSample(ch, converter, from, from + 2 * dt, (j & 1) == 0);
     };
+    const bool settling = d_info.firstSampleTime < std::max(d_settling[0].until, d_settling[1].until);
+    if (encodeFromPeriods(g, settling)) {
+        d_nextSearch = d_info.firstSampleTime + samples * dt;
+        d_readyAt = d_nextSearch;
+        return;
+    }
     if (peak) {
         for (int j = 0; j < samples; ++j) {
             const double t = T + (j - triggerIndex + jitter) * dt;
@@ -706,12 +746,6 @@ void SimRecords::encodeRealTime() {
             }
         }
     } else {
-        const bool settling = d_info.firstSampleTime < std::max(d_settling[0].until, d_settling[1].until);
-        if (encodeFromPeriods(g, settling)) {
-            d_nextSearch = d_info.firstSampleTime + samples * dt;
-            d_readyAt = d_nextSearch;
-            return;
-        }
         // The signals of the whole record at once (signal_source.h), then noise and converter.
         const size_t n = static_cast<size_t>(std::max(samples, 0));
         for (int k = 0; k < 2; ++k)
