@@ -13,7 +13,8 @@
 // and the frames a second handed over. Scenarios: stopped at 10k and 500k (target 2 %),
 // 100 ms/div where a record takes a second (5 %), NORMAL trigger mode without a trigger (2 %),
 // running at 1 ms/div (frames on the refresh grid: 60 a second at 60 Hz, never more) and at
-// 500k points (at least 18 frames a second: the bus sets the pace). BM_FirstFrame is the start on the demo
+// 500k points (at least 20 frames a second at most 25 % of a core: the bus sets the pace; at
+// 10k at most 10 %). BM_FirstFrame is the start on the demo
 // installation (firmware, re-enumeration, relays) to the first frame handed over (target
 // 1.2 s; scripts/measure-demo.sh measures the whole program to its first paint).
 //
@@ -63,7 +64,9 @@ constexpr double kAverageBudget = 6e-3;   // seconds a 500k cycle averaging 16 r
 constexpr double kFirstFrameTarget = 1.2; // seconds from the start to the first frame
 // Frames a second of the demo at 500k points: a two-channel record takes 25 ms on the bus,
 // and its acquisition time before that.
-constexpr double kFramesTarget500k = 18.0;
+constexpr double kFramesTarget500k = 20.0;
+constexpr double kRunningCpu10k = 0.10; // of one core at 1 ms/div, both channels
+constexpr double kRunningCpu500k = 0.25;
 constexpr double kRestingCpu = 0.02;  // of one core: stopped, or no trigger in NORMAL
 constexpr double kSlowCpu = 0.05;     // of one core at 100 ms/div
 constexpr double kRefreshRate = 59.5; // frames a second on a 60 Hz grid, rounding allowed
@@ -381,9 +384,12 @@ int main(int argc, char** argv) {
           true, 100, "%"},
          {"demo at 1 ms/div 10k, frames a second", demo("17/500k:0/scenario:0", "frames_per_s"), kRefreshRate, false, 1,
           "/s"},
-         {"demo at 1 ms/div 10k, % of a core", demo("17/500k:0/scenario:0", "cpu_per_s"), 0, true, 100, "%"},
+         {"demo at 1 ms/div 10k, % of a core", demo("17/500k:0/scenario:0", "cpu_per_s"), kRunningCpu10k * 100, true,
+          100, "%"},
          {"demo at 500k, frames a second", demo("17/500k:1/scenario:0", "frames_per_s"), kFramesTarget500k, false, 1,
           "/s"},
+         {"demo at 500k, % of a core", demo("17/500k:1/scenario:0", "cpu_per_s"), kRunningCpu500k * 100, true, 100,
+          "%"},
          {"first frame handed over, s", {"BM_FirstFrame", "first_frame_s"}, kFirstFrameTarget, true, 1, "s"}},
         {{"4 traces 10k: fast renderer faster than GDI, times", gdi4, fast4, 1.0},
          {"demo 1 ms/div 10k: with the spectrum window over without, times",

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Measures the program as a whole on the demo installation, offscreen: for each scenario it
 # starts the release build on a fresh demo installation of its own (build/measure-demo/),
-# times the process start to the first painted frame of the display, lets it settle, reads
-# the process's CPU time from /proc and counts the frames painted over a window, and stops it. Each scenario runs LAUNCHES
-# times; the figures are printed as min, median and max over the launches.
+# times the process start to the first record painted on the display, splits that into the
+# instrument's share (the kernel's start, nearly all of it the simulated unit's waits, and the
+# first record's capture) and the program's (the rest: process start, windows, drawing,
+# painting), lets it settle, reads the process's CPU time from /proc and counts the frames
+# painted over a window, and stops it. Each scenario runs LAUNCHES times; the figures are
+# printed as min, median and max over the launches.
 #
 #   scripts/measure-demo.sh [LAUNCHES] [SECONDS]     (defaults 5 and 5)
+#
+# SCENARIOS="run-1ms run-500k" measures only those. NORMAL without a trigger never paints a
+# record: its first figure is the first display painted, and it has no shares.
 #
 # MEASURE_PLATFORM=xcb measures on the X display in $DISPLAY instead (a desktop, or Xvfb with
 # a window manager): the first paint then waits for the window to be mapped and exposed.
@@ -52,14 +58,30 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # Seconds since boot at which a process started.
 start_seconds() { awk -v t="$ticks" '{ printf "%.3f", $22 / t }' "/proc/$1/stat"; }
 
-# Copies the program's output to file $1 and writes the uptime at which the line of the first
-# paint came to file $2: the moment is taken as the line arrives, not when a poll finds it.
+# Copies the program's output to file $1 and writes to file $2 the uptime at which the first
+# record was painted: the first frame shown after the line of the first record drawn (the
+# empty display shown before any record does not count). The moment is taken as the line
+# arrives, not when a poll finds it. File $3 receives the milliseconds the instrument took:
+# the kernel's start (its waits) and the first record's capture.
 stamp_paint() {
-  local line up rest
+  local line up rest drawn="" kernel=0 waited=0
   while IFS= read -r line; do
     printf '%s\n' "$line" >>"$1"
     case $line in
-    *"first frame painted"*) read -r up rest </proc/uptime && echo "$up" >"$2" ;;
+    *"kernel started in "*) kernel=$(sed -n 's/.*kernel started in \([0-9]*\).*/\1/p' <<<"$line") ;;
+    *"first record drawn, waited "*)
+      waited=$(sed -n 's/.*waited \([0-9]*\).*/\1/p' <<<"$line")
+      drawn=1
+      ;;
+    *"first frame painted"*) read -r up rest </proc/uptime && echo "$up" >"$4" ;;
+    *"frame shown"*)
+      if [ -n "$drawn" ]; then
+        read -r up rest </proc/uptime
+        echo "$((kernel + waited))" >"$3"
+        echo "$up" >"$2"
+        drawn=""
+      fi
+      ;;
     esac
   done
 }
@@ -79,9 +101,11 @@ launch() {
   printf '[Velmora2]\nmainDirectory=%s/main\nfirmwareDirectory=%s/firmware\ngraphicmode=GDI\nusbBackend=simulator\n' \
     "$demo" "$demo" >"$demo/config/velmora2/registry.ini"
   state "$scenario" >"$demo/main/state.ini"
-  local log="$demo/log" mark="$demo/painted"
+  local log="$demo/log" mark="$demo/painted" waits="$demo/instrument" display="$demo/display"
+  # Without a trigger no record comes: its start ends with the display shown.
+  [ "$scenario" = normal-no-trigger ] && mark=$display
   VELMORA2_REGISTRY="$demo/config/velmora2/registry.ini" QT_QPA_PLATFORM="$platform" QT_LOGGING_RULES="velmora2.startup.info=true;velmora2.frames.info=true" \
-    "$program" > >(stamp_paint "$log" "$mark") 2>&1 &
+    "$program" > >(stamp_paint "$log" "$demo/painted" "$waits" "$display") 2>&1 &
   local pid=$!
   local started painted=""
   started=$(start_seconds "$pid")
@@ -93,9 +117,14 @@ launch() {
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.01
   done
-  local first="nan" cpu="nan" fps="nan"
+  local first="nan" cpu="nan" fps="nan" instrument="nan" own="nan"
   if [ -n "$painted" ]; then
     first=$(awk -v a="$started" -v b="$painted" 'BEGIN { printf "%.3f", b - a }')
+    for _ in $(seq 1 100); do [ -s "$waits" ] && break; sleep 0.01; done
+    if [ -s "$waits" ]; then
+      instrument=$(awk -v ms="$(cat "$waits")" 'BEGIN { printf "%.3f", ms / 1000 }')
+      own=$(awk -v a="$first" -v b="$instrument" 'BEGIN { printf "%.0f", (a - b) * 1000 }')
+    fi
     sleep "$settle"
     local before after framesBefore framesAfter
     before=$(cpu_ticks "$pid")
@@ -108,18 +137,19 @@ launch() {
   fi
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  echo "$first $cpu $fps"
+  echo "$first $cpu $fps $instrument $own"
 }
 
-printf '%-20s %-28s %-32s %s\n' "scenario" "first paint s (min med max)" "CPU % of a core (min med max)" \
-  "frames/s (min med max)"
-for scenario in run-1ms run-100ms normal-no-trigger run-500k; do
+printf '%-18s %-22s %-22s %-22s %-20s %s\n' "scenario" "first record painted s" "instrument's share s" \
+  "program's share ms" "CPU % of a core" "frames/s"
+printf '%-18s %-22s %-22s %-22s %-20s %s\n' "" "(min med max)" "(min med max)" "(min med max)" "(min med max)" \
+  "(min med max)"
+for scenario in ${SCENARIOS:-run-1ms run-100ms normal-no-trigger run-500k}; do
   results=()
   for i in $(seq 1 "$launches"); do
     results+=("$(launch "$scenario" "$root/$scenario")")
   done
-  firsts=$(printf '%s\n' "${results[@]}" | awk '$1 != "nan" { print $1 }' | spread)
-  cpus=$(printf '%s\n' "${results[@]}" | awk '$2 != "nan" { print $2 }' | spread)
-  fpss=$(printf '%s\n' "${results[@]}" | awk '$3 != "nan" { print $3 }' | spread)
-  printf '%-20s %-28s %-32s %s\n' "$scenario" "${firsts:-none painted}" "${cpus:-none}" "${fpss:-none}"
+  column() { printf '%s\n' "${results[@]}" | awk -v c="$1" '$c != "nan" { print $c }' | spread; }
+  printf '%-18s %-22s %-22s %-22s %-20s %s\n' "$scenario" "$(column 1)" "$(column 4)" "$(column 5)" "$(column 2)" \
+    "$(column 3)"
 done

@@ -26,6 +26,51 @@ constexpr int kRollBytes[4] = {120, 72, 48, 24};
 
 bool bit(unsigned v, int k) { return ((v >> k) & 1u) != 0; }
 
+// The period tables: at least four entries a sample, so that a sample's phase is off by a
+// quarter of its interval at most; a power of two, so that the phase wraps by itself.
+constexpr int kMinTableBits = 10, kMaxTableBits = 20;
+constexpr size_t kPeriodTablesKept = 4;
+
+// Standard normal values that records draw their noise from, 12 random bits each: drawn once
+// (seeded) and scaled to mean 0 and deviation 1; 16 kB, so that they stay in the cache.
+constexpr int kGaussBits = 12;
+constexpr std::uint64_t kGaussMask = (std::uint64_t(1) << kGaussBits) - 1;
+const std::vector<float>& gaussTable() {
+    static const std::vector<float> table = [] {
+        std::vector<double> v(size_t(1) << kGaussBits);
+        GaussianNoise noise(0x5EED);
+        double sum = 0, squares = 0;
+        for (double& x : v) {
+            x = noise.next();
+            sum += x;
+        }
+        const double mean = sum / static_cast<double>(v.size());
+        for (double& x : v) squares += (x - mean) * (x - mean);
+        const double scale = 1.0 / std::sqrt(squares / static_cast<double>(v.size()));
+        std::vector<float> out(v.size());
+        for (size_t i = 0; i < v.size(); ++i) out[i] = static_cast<float>((v[i] - mean) * scale);
+        return out;
+    }();
+    return table;
+}
+
+// splitmix64: 64 fresh bits for five samples' noise.
+struct NoiseBits {
+    std::uint64_t s;
+    std::uint64_t next() {
+        std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+};
+
+// The fraction of x_ in [0, 1) as a 64-bit fixed-point phase.
+std::uint64_t phaseOf(double x) {
+    const double f = x - std::floor(x);
+    return static_cast<std::uint64_t>(std::ldexp(std::min(f, 0.99999999999999989), 64));
+}
+
 } // namespace
 
 inline double SimRecords::Channel::forward(int converterBit, double f) const {
@@ -100,6 +145,26 @@ SimRecords::SimRecords(SimHardware hardware, Options options)
 }
 
 SimRecords::~SimRecords() = default;
+
+std::unique_ptr<SimRecords> SimRecords::fork() {
+    std::vector<unsigned char> buffer = std::move(d_record);
+    std::vector<double> volts[2] = {std::move(d_volts[0]), std::move(d_volts[1])};
+    d_record.clear();
+    d_volts[0].clear();
+    d_volts[1].clear();
+    auto copy = std::make_unique<SimRecords>(*this);
+    copy->d_record = std::move(buffer);
+    for (int c = 0; c < 2; ++c) copy->d_volts[c] = std::move(volts[c]);
+    copy->d_prepared = false;
+    copy->d_position = 0;
+    return copy;
+}
+
+bool SimRecords::makeRecord() {
+    if (kind() == Kind::Roll) return false;
+    if (!d_prepared) prepare(d_options.pace ? d_now : 0.0, false);
+    return d_prepared;
+}
 
 void SimRecords::setSignal(int channelIndex, std::shared_ptr<Signal> signal) {
     if (channelIndex < 0 || channelIndex > 1) return;
@@ -266,6 +331,28 @@ void SimRecords::buildTdcTable() {
 
 int SimRecords::tdcCountFor(int phase) const { return d_tdcCount[static_cast<size_t>(phase % 50)]; }
 
+std::optional<double> SimRecords::crossingAfter(const Signal& signal, double level, bool rising, double from) {
+    const double period = signal.period();
+    if (!(period > 0)) return nextCrossing(signal, level, rising, from);
+    Crossings& c = d_crossings;
+    if (c.signal != &signal || c.level != level || c.rising != rising) {
+        // Every crossing of one period, searched once per setting.
+        c = Crossings{&signal, level, rising, {}};
+        for (std::optional<double> t = nextCrossing(signal, level, rising, 0.0); t && *t < period;
+             t = nextCrossing(signal, level, rising, *t + period * 1e-4))
+            if (*t >= 0) c.phases.push_back(*t);
+        if (c.phases.empty()) {
+            if (const std::optional<double> t = nextCrossing(signal, level, rising, 0.0))
+                c.phases.push_back(*t - period * std::floor(*t / period));
+        }
+        std::sort(c.phases.begin(), c.phases.end());
+    }
+    if (c.phases.empty()) return std::nullopt;
+    const double start = period * std::floor(from / period);
+    const auto next = std::lower_bound(c.phases.begin(), c.phases.end(), from - start);
+    return next != c.phases.end() ? start + *next : start + period + c.phases.front();
+}
+
 bool SimRecords::findTrigger(double from, bool force) {
     std::optional<double> t;
     const TriggerCondition condition = TriggerCondition::decode(d_settings);
@@ -276,7 +363,7 @@ bool SimRecords::findTrigger(double from, bool force) {
         t = condition.next(signals, levels, from);
     } else {
         const int src = d_settings.edgeSource == 2 ? 1 : 0;
-        t = nextCrossing(*d_options.signal[src], d_triggerLevel, d_settings.risingEdge, from);
+        t = crossingAfter(*d_options.signal[src], d_triggerLevel, d_settings.risingEdge, from);
     }
     if (t) {
         d_info.triggered = true;
@@ -348,9 +435,56 @@ int SimRecords::peakSample(int c, int converterBit, double from, double to, bool
     return convert(c, converterBit, extreme);
 }
 
+SimRecords::RealTimeGeometry SimRecords::realTimeGeometry() const {
+    RealTimeGeometry g;
+    const unsigned sc = d_settings.timeBaseEntry[0];
+    const bool ch1 = bit(sc, 1), ch2 = bit(sc, 2);
+    g.both = ch1 && ch2;
+    g.interleaved = bit(sc, 3) && !g.both;
+    g.channel = ch2 && !ch1 ? 1 : 0;
+    const int divider1 = d_settings.timeBaseEntry[1] + 1;
+    const int divider2 = (d_settings.timeBaseEntry[2] | (d_settings.timeBaseEntry[3] << 8)) + 1;
+    const double converterRate = kConverterClock / divider1 / divider2;
+    g.dt = g.interleaved ? 0.5 / converterRate : 1.0 / converterRate;
+    g.samples = (recordWords() - 4) / (g.both ? 2 : 1);
+    const int shown = g.samples / 100 * 100;
+    const int td = std::clamp(d_settings.timeDivCode, 0, 32);
+    const int latency = g.both ? d_hardware.pppRealTime2Ch[static_cast<size_t>(td)]
+                               : d_hardware.pppRealTime1Ch[static_cast<size_t>(td)];
+    g.post = (d_settings.delayCounter - (g.both ? 16 : 32) - latency) * (g.interleaved ? 2 : 1);
+    g.triggerIndex = shown - g.post;
+    return g;
+}
+
+SimRecords::EquivalentTimeGeometry SimRecords::equivalentTimeGeometry() const {
+    EquivalentTimeGeometry g;
+    const unsigned sc = d_settings.timeBaseEntry[0];
+    g.pairs = bit(sc, 1) && bit(sc, 2);
+    g.channel = bit(sc, 2) && !bit(sc, 1) ? 1 : 0;
+    const int td = std::clamp(d_settings.timeDivCode, 0, 10);
+    g.divisor = kPhaseDivisor[td];
+    const int steps = recordWords() / 100 * 100;
+    const int latencyColumns =
+        g.pairs ? d_hardware.pppETS2Ch[static_cast<size_t>(td)] : d_hardware.pppETS1Ch[static_cast<size_t>(td)];
+    // The first sample's time less the trigger's, all but the trigger's phase in the clock.
+    g.offset = kPairPeriod * (d_settings.delayCounter - (g.pairs ? 16 : 17)) -
+               latencyColumns * kSecondsPerDiv[td] / 50.0 - steps * kWordPeriod;
+    return g;
+}
+
+double SimRecords::preTriggerSpan() const {
+    if (kind() == Kind::RealTime) {
+        const RealTimeGeometry g = realTimeGeometry();
+        return std::max(g.triggerIndex, 0) * g.dt;
+    }
+    return std::max(-equivalentTimeGeometry().offset, 0.0);
+}
+
 void SimRecords::prepare(double now, bool force) {
     if (kind() == Kind::Roll) return;
-    if (!findTrigger(std::max(d_nextSearch, now), force)) return;
+    // Armed at now_, the instrument takes its pre-trigger samples first: the trigger it can
+    // use comes no sooner than their span later, and never inside the last record.
+    if (!findTrigger(std::max(d_nextSearch, now) + preTriggerSpan(), force)) return;
     d_record.assign(static_cast<size_t>(recordWords()) * 2, 0);
     d_info.words = recordWords() - 4;
     if (kind() == Kind::RealTime)
@@ -372,22 +506,214 @@ void SimRecords::prepare(double now, bool force) {
     d_position = 0;
 }
 
+std::shared_ptr<const SimRecords::PeriodTable> SimRecords::periodTable(const Channel& ch, int converterBit, double dt) {
+    const double period = ch.signal ? ch.signal->period() : 0.0;
+    if (!(period > 0) || !(dt > 0)) return nullptr;
+    int bits = kMinTableBits;
+    while (bits < kMaxTableBits && std::ldexp(1.0, bits) < 4 * period / dt) ++bits;
+    const auto same = [&](const PeriodTable& t) {
+        const Channel& a = t.channel;
+        return t.converterBit == converterBit && t.sizeBits == bits && a.signal == ch.signal && a.levels == ch.levels &&
+               a.codesPerVolt == ch.codesPerVolt && a.offsetCode == ch.offsetCode && a.dcRemoved == ch.dcRemoved &&
+               a.poly[converterBit] == ch.poly[converterBit] &&
+               a.converterOffset[converterBit] == ch.converterOffset[converterBit] && a.wide == ch.wide;
+    };
+    for (const auto& t : d_periodTables)
+        if (same(*t)) return t;
+    auto table = std::make_shared<PeriodTable>();
+    table->channel = ch;
+    table->converterBit = converterBit;
+    table->sizeBits = bits;
+    const size_t size = size_t(1) << bits;
+    std::vector<double> volts(size);
+    // Entry i holds the middle of its interval: a sample's phase, cut down to its entry, then
+    // never meets an edge at a multiple of the interval (the square's at 0 and half the period)
+    // on the wrong side.
+    const double interval = period / static_cast<double>(size);
+    ch.signal->sampleEvenly(interval / 2, interval, static_cast<int>(size), volts.data());
+    table->code.resize(size);
+    for (size_t i = 0; i < size; ++i)
+        table->code[i] =
+            static_cast<float>(ch.forward(converterBit, ch.offsetCode + (volts[i] - ch.dcRemoved) * ch.codesPerVolt));
+    // The input's noise passes the converter's slope; the converter adds its own.
+    const double mid = ch.levels / 2.0;
+    const double slope = (ch.forward(converterBit, mid + 1) - ch.forward(converterBit, mid - 1)) / 2;
+    const double input = d_options.inputNoise * ch.codesPerVolt * slope;
+    table->noise = std::sqrt(input * input + d_options.converterNoise * d_options.converterNoise);
+    if (d_periodTables.size() >= kPeriodTablesKept) d_periodTables.erase(d_periodTables.begin());
+    d_periodTables.push_back(table);
+    return table;
+}
+
+bool SimRecords::encodeFromPeriods(const RealTimeGeometry& g, bool settling) {
+    const bool peak = d_settings.peakDetection;
+    if (peak && settling) return false;
+    // Converter bit of channel 1's and channel 2's words (both on), or of even and odd samples.
+    const int c = g.channel;
+    const int converter[2] = {g.both ? 0 : g.interleaved ? 0 : c, g.both ? 1 : g.interleaved ? 1 : c};
+    const Channel& first = d_channel[g.both ? 0 : c];
+    const Channel& second = d_channel[g.both ? 1 : c];
+    const std::shared_ptr<const PeriodTable> tables[2] = {periodTable(first, converter[0], g.dt),
+                                                          periodTable(second, converter[1], g.dt)};
+    if (!tables[0] || !tables[1]) return false;
+    struct Stream {
+        const float* code;
+        const float* before; // the path before the relays last moved (settling only)
+        int channelIndex;
+        float acShift; // codes per volt of AC coupling's residue
+        // Peak detection: the entries two samples span, or the whole period's extremes.
+        int span;
+        bool wholePeriod;
+        float lowest, highest;
+        int shift;
+        float noise;
+        std::uint64_t phase, step;
+        int levels;
+        unsigned char channelBit;
+    };
+    const auto streamOf = [&](const PeriodTable& t, int channelIndex) {
+        const double period = t.channel.signal->period();
+        const double mid = t.channel.levels / 2.0;
+        const Channel& ch = t.channel;
+        Stream s{t.code.data(),
+                 t.code.data(),
+                 channelIndex,
+                 static_cast<float>(ch.codesPerVolt *
+                                    (ch.forward(t.converterBit, mid + 1) - ch.forward(t.converterBit, mid - 1)) / 2),
+                 0,
+                 false,
+                 0,
+                 0,
+                 64 - t.sizeBits,
+                 static_cast<float>(t.noise),
+                 0,
+                 0,
+                 t.channel.levels,
+                 static_cast<unsigned char>(t.converterBit ? 0x40 : 0x00)};
+        s.phase = phaseOf(d_info.firstSampleTime / period);
+        s.step = phaseOf(g.dt / period);
+        if (peak) {
+            const double entries = 2 * g.dt / period * static_cast<double>(t.code.size());
+            s.wholePeriod = entries >= static_cast<double>(t.code.size());
+            s.span = s.wholePeriod ? 0 : static_cast<int>(std::ceil(entries));
+            if (s.wholePeriod) {
+                const auto [lo, hi] = std::minmax_element(t.code.begin(), t.code.end());
+                s.lowest = *lo;
+                s.highest = *hi;
+            }
+        }
+        return s;
+    };
+    Stream streams[2] = {streamOf(*tables[0], g.both ? 0 : c), streamOf(*tables[1], g.both ? 1 : c)};
+    // Settling: each channel's AC residue by sample, in volts, and the old path's table for the
+    // relay's bounces.
+    const int samples = g.samples;
+    std::shared_ptr<const PeriodTable> before[2];
+    if (settling) {
+        for (int k = 0; k < 2; ++k) {
+            const Settling& st = d_settling[k];
+            std::vector<double>& residue = d_volts[k];
+            residue.assign(static_cast<size_t>(samples), 0.0);
+            const double decay = std::exp(-g.dt / AC_TAU);
+            double left = -1;
+            for (int j = 0; j < samples; ++j) {
+                const double t = d_info.firstSampleTime + j * g.dt;
+                if (t >= st.until) break;
+                if (t < st.acFrom) {
+                    residue[static_cast<size_t>(j)] = d_channel[k].dcRemoved;
+                    continue;
+                }
+                left = left < 0 ? d_channel[k].dcRemoved * std::exp(-(t - st.acFrom) / AC_TAU) : left * decay;
+                residue[static_cast<size_t>(j)] = left;
+            }
+        }
+        for (int n = 0; n < 2; ++n) {
+            const Settling& st = d_settling[streams[n].channelIndex];
+            if (st.switchedAt + RELAY_SETTLE <= d_info.firstSampleTime) continue; // no bounce in the record
+            before[n] = periodTable(st.before, converter[n], g.dt);
+            if (!before[n] || before[n]->sizeBits != 64 - streams[n].shift) return false;
+            streams[n].before = before[n]->code.data();
+        }
+    }
+    // The noiseless code of sample j (time t) from stream s. Peak detection: each pair of
+    // samples spans two sample times; the first holds the largest value there, the second the
+    // smallest.
+    const auto base = [&](const Stream& st, int j) {
+        const std::uint64_t at = st.phase >> st.shift;
+        if (peak) {
+            const bool lowest = (j & 1) != 0;
+            if (st.wholePeriod) return lowest ? st.lowest : st.highest;
+            const std::uint64_t mask = (std::uint64_t(1) << (64 - st.shift)) - 1;
+            std::uint64_t i = ((lowest ? st.phase - st.step : st.phase) >> st.shift) & mask;
+            float extreme = st.code[i];
+            for (int k = 0; k < st.span; ++k) {
+                i = (i + 1) & mask;
+                extreme = lowest ? std::min(extreme, st.code[i]) : std::max(extreme, st.code[i]);
+            }
+            return extreme;
+        }
+        if (!settling) return st.code[at];
+        const int k = st.channelIndex;
+        const double t = d_info.firstSampleTime + j * g.dt;
+        const double since = t - d_settling[k].switchedAt;
+        if (t < d_settling[k].until && t >= d_armedAt && since >= 0 && since < RELAY_SETTLE &&
+            static_cast<int>(since / RELAY_BOUNCE) % 2 == 0)
+            return st.before[at];
+        return st.code[at] + st.acShift * static_cast<float>(d_volts[k][static_cast<size_t>(j)]);
+    };
+    const float* gauss = gaussTable().data();
+    NoiseBits bits{static_cast<std::uint64_t>(d_noise.uniform() * 9007199254740992.0)};
+    std::uint64_t random = 0;
+    int left = 0;
+    const auto code = [&](Stream& s, int j) {
+        if (left == 0) {
+            random = bits.next();
+            left = 64 / kGaussBits;
+        }
+        const float g = gauss[random & kGaussMask];
+        random >>= kGaussBits;
+        --left;
+        const float up = base(s, j) + s.noise * g + 0.5f;
+        // Rounded and clipped, as convert() does.
+        return !(up >= 1.0f) ? 0 : up >= static_cast<float>(s.levels) ? s.levels - 1 : static_cast<int>(up);
+    };
+    const auto word = [](unsigned char* at, int value, unsigned char channelBit, bool hiFirst) {
+        const unsigned char hi = static_cast<unsigned char>(0x80 | channelBit | ((value >> 6) & 0x3F));
+        const unsigned char lo = static_cast<unsigned char>(channelBit | (value & 0x3F));
+        at[0] = hiFirst ? hi : lo;
+        at[1] = hiFirst ? lo : hi;
+    };
+    if (d_record.size() < 8 + static_cast<size_t>(samples) * (g.both ? 4 : 2)) return false;
+    unsigned char* out = d_record.data() + 8;
+    if (g.both) {
+        // Word pairs at 8 + 4j: the byte order changes with each pair.
+        for (int j = 0; j < samples; ++j, out += 4) {
+            const bool hiFirst = (j & 1) != 0;
+            word(out, code(streams[0], j), streams[0].channelBit, hiFirst);
+            word(out + 2, code(streams[1], j), streams[1].channelBit, hiFirst);
+            streams[0].phase += streams[0].step;
+            streams[1].phase += streams[1].step;
+        }
+    } else {
+        // Words at 8 + 2j: the byte order changes every second word; interleaved converters
+        // take turns.
+        for (int j = 0; j < samples; ++j, out += 2) {
+            Stream& s = streams[j & 1];
+            word(out, code(s, j), s.channelBit, ((j >> 1) & 1) != 0);
+            streams[0].phase += streams[0].step;
+            streams[1].phase += streams[1].step;
+        }
+    }
+    return true;
+}
+
 void SimRecords::encodeRealTime() {
-    const unsigned sc = d_settings.timeBaseEntry[0];
-    const bool ch1 = bit(sc, 1), ch2 = bit(sc, 2), both = ch1 && ch2;
-    const bool interleaved = bit(sc, 3) && !both;
-    const int c = ch2 && !ch1 ? 1 : 0;
-    const int divider1 = d_settings.timeBaseEntry[1] + 1;
-    const int divider2 = (d_settings.timeBaseEntry[2] | (d_settings.timeBaseEntry[3] << 8)) + 1;
-    const double converterRate = kConverterClock / divider1 / divider2;
-    const double dt = interleaved ? 0.5 / converterRate : 1.0 / converterRate;
-    const int samples = d_info.words / (both ? 2 : 1);
-    const int shown = samples / 100 * 100;
-    const int td = std::clamp(d_settings.timeDivCode, 0, 32);
-    const int latency =
-        both ? d_hardware.pppRealTime2Ch[static_cast<size_t>(td)] : d_hardware.pppRealTime1Ch[static_cast<size_t>(td)];
-    const int post = (d_settings.delayCounter - (both ? 16 : 32) - latency) * (interleaved ? 2 : 1);
-    const int triggerIndex = shown - post;
+    const RealTimeGeometry g = realTimeGeometry();
+    const bool both = g.both, interleaved = g.interleaved;
+    const int c = g.channel;
+    const double dt = g.dt;
+    const int samples = g.samples;
+    const int triggerIndex = g.triggerIndex;
     const double jitter = d_noise.uniform();
     const double T = d_info.triggerTime;
     d_info.firstSampleTime = T + (jitter - triggerIndex) * dt;
@@ -402,6 +728,12 @@ void SimRecords::encodeRealTime() {
         const double from = t - (j & 1) * dt;
         return peakSample(ch, converter, from, from + 2 * dt, (j & 1) == 0);
     };
+    const bool settling = d_info.firstSampleTime < std::max(d_settling[0].until, d_settling[1].until);
+    if (encodeFromPeriods(g, settling)) {
+        d_nextSearch = d_info.firstSampleTime + samples * dt;
+        d_readyAt = d_nextSearch;
+        return;
+    }
     if (peak) {
         for (int j = 0; j < samples; ++j) {
             const double t = T + (j - triggerIndex + jitter) * dt;
@@ -443,22 +775,17 @@ void SimRecords::encodeRealTime() {
                 [&](int k, int converter, int j) { return convert(k, converter, d_volts[k][static_cast<size_t>(j)]); });
         }
     }
-    d_nextSearch = T + (samples - triggerIndex + 1) * dt;
-    d_readyAt = T + std::max(post, 0) * dt;
+    // Ready once the last sample is taken.
+    d_nextSearch = d_info.firstSampleTime + samples * dt;
+    d_readyAt = d_nextSearch;
 }
 
 void SimRecords::encodeEquivalentTime() {
-    const unsigned sc = d_settings.timeBaseEntry[0];
-    const bool pairs = bit(sc, 1) && bit(sc, 2);
-    const int c = bit(sc, 2) && !bit(sc, 1) ? 1 : 0;
-    const int td = std::clamp(d_settings.timeDivCode, 0, 10);
-    const int divisor = kPhaseDivisor[td];
+    const EquivalentTimeGeometry g = equivalentTimeGeometry();
+    const bool pairs = g.pairs;
+    const int c = g.channel;
+    const int divisor = g.divisor;
     const double step = kPhaseUnit * divisor; // one record position
-    const int steps = (d_info.words + 4) / 100 * 100;
-    const int base = pairs ? 16 : 17;
-    const int latencyColumns =
-        pairs ? d_hardware.pppETS2Ch[static_cast<size_t>(td)] : d_hardware.pppETS1Ch[static_cast<size_t>(td)];
-    const double latency = latencyColumns * kSecondsPerDiv[td] / 50.0;
 
     // A phase the counter can report.
     int phase = 0;
@@ -470,7 +797,7 @@ void SimRecords::encodeEquivalentTime() {
     putStatus(std::max(tdcCountFor(phase), 0), phase >= 50);
     const double placed = (phase / divisor + d_noise.uniform()) * step;
     const double T = d_info.triggerTime;
-    const double first = T + placed + kPairPeriod * (d_settings.delayCounter - base) - latency - steps * kWordPeriod;
+    const double first = T + placed + g.offset;
     d_info.firstSampleTime = first;
     for (int w = 0; w < d_info.words; ++w) {
         const size_t at = 8 + 2 * static_cast<size_t>(w);

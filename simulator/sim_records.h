@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Clock;
@@ -92,6 +93,16 @@ public:
     bool dataReady(std::chrono::milliseconds now_) override { return ready(now_); }
     void frontEndSwitched(const InstrumentSettings& settings_, std::chrono::milliseconds now_) override;
 
+    // For making records on another thread (RecordsAhead): a copy that makes the next record
+    // with this one's state, taking over its record buffer (none may be mid-read); making it
+    // (false: no trigger in normal mode); the clock time in seconds its last sample is taken;
+    // and whether a made record is being read out.
+    std::unique_ptr<SimRecords> fork();
+    bool makeRecord();
+    double readyAt() const { return d_readyAt; }
+    bool holdsRecord() const { return d_prepared; }
+    bool rolls() const { return kind() == Kind::Roll; }
+
     void setSignal(int channelIndex_, std::shared_ptr<Signal> signal_);
     void injectFault(const Fault& fault_) { d_fault = fault_; }
     const CaptureInfo& lastCapture() const { return d_info; }
@@ -130,6 +141,20 @@ private:
     };
     Channel channelFor(const InstrumentSettings& settings_, int channelIndex_) const;
 
+    // One period of a channel's signal through its front end and one converter, without
+    // noise: raw codes at phases i / size of the period. Built once per setting; a record is
+    // read from it at its samples' phases.
+    struct PeriodTable {
+        Channel channel;
+        int converterBit = 0;
+        double noise = 0; // codes rms: the input's and the converter's
+        std::vector<float> code;
+        int sizeBits = 0;
+    };
+    // The table of this channel and converter for samples dt_ apart (null: the signal does
+    // not repeat).
+    std::shared_ptr<const PeriodTable> periodTable(const Channel& channel_, int converterBit_, double dt_);
+
     // A channel's front end after its relays last moved.
     struct Settling {
         Channel before;           // the path before
@@ -139,9 +164,32 @@ private:
     };
 
     Kind kind() const;
+    // Where a real-time record's samples lie: dt seconds apart, the trigger at triggerIndex.
+    struct RealTimeGeometry {
+        bool both = false, interleaved = false;
+        int channel = 0; // the one channel on
+        double dt = 0;
+        int samples = 0, post = 0, triggerIndex = 0;
+    };
+    RealTimeGeometry realTimeGeometry() const;
+    struct EquivalentTimeGeometry {
+        bool pairs = false;
+        int channel = 0;
+        int divisor = 1;
+        double offset = 0; // first sample less trigger time, before the trigger's phase
+    };
+    EquivalentTimeGeometry equivalentTimeGeometry() const;
+    // Seconds of samples a record takes before its trigger.
+    double preTriggerSpan() const;
+    // Fills a real-time record from the period tables, the front end settling_ or not; false
+    // when a signal does not repeat.
+    bool encodeFromPeriods(const RealTimeGeometry& geometry_, bool settling_);
+
     // Looks for the trigger at or after from_; false when there is none in normal mode
     // (unless force_: then an untriggered capture at from_).
     bool findTrigger(double from_, bool force_);
+    // nextCrossing() of a repeating signal from the crossings of one period, found once.
+    std::optional<double> crossingAfter(const Signal& signal_, double level_, bool rising_, double from_);
     // Builds the next record into d_record, searching the trigger from now_ on at the earliest.
     void prepare(double now_, bool force_);
     void encodeRealTime();
@@ -179,7 +227,15 @@ private:
     bool d_triggerable = false;
     double d_readyAt = 0;
     std::vector<unsigned char> d_record;
-    std::vector<double> d_volts[2]; // a real-time record's signal values, by channel
+    std::vector<double> d_volts[2];                                 // a real-time record's signal values, by channel
+    std::vector<std::shared_ptr<const PeriodTable>> d_periodTables; // the newest last
+    struct Crossings {
+        const Signal* signal = nullptr;
+        double level = 0;
+        bool rising = false;
+        std::vector<double> phases; // seconds into the period, rising
+    };
+    Crossings d_crossings;
     size_t d_position = 0;
     double d_rollTime = 0;
     Fault d_fault;

@@ -1,5 +1,6 @@
 #include "simulated_instrument.h"
 
+#include "records_ahead.h"
 #include "sim_records.h"
 
 #include <algorithm>
@@ -8,12 +9,19 @@
 SimulatedInstrument::SimulatedInstrument(const SimulatorConfig& config, std::shared_ptr<CalibrationImage::Bytes> memory,
                                          Clock& clock, std::uint16_t vendorId, std::uint16_t productId)
     : d_config(config), d_vendorId(vendorId), d_productId(productId), d_clock(clock), p_memory(std::move(memory)),
-      p_source(SimRecords::forInstrument(
-          config.hardwareVersion, config.chipTemperature,
-          config.paceRecords || config.clockMode == SimulatedClock::Mode::RealTime ? &clock : nullptr,
-          config.shortedInputs)) {
+      p_source(sourceFor(config, clock)) {
     d_holdStatusPoll = config.holdStatusPoll;
     if (!p_memory) p_memory = std::make_shared<CalibrationImage::Bytes>(CalibrationImage::factoryImage(generation()));
+}
+
+std::unique_ptr<RecordSource> SimulatedInstrument::sourceFor(const SimulatorConfig& config, Clock& clock) {
+    const bool realTime = config.clockMode == SimulatedClock::Mode::RealTime;
+    std::unique_ptr<SimRecords> records =
+        SimRecords::forInstrument(config.hardwareVersion, config.chipTemperature,
+                                  config.paceRecords || realTime ? &clock : nullptr, config.shortedInputs);
+    // In real time a record is made while it is acquired, not in the transfers the host waits on.
+    if (realTime) return std::make_unique<RecordsAhead>(std::move(records));
+    return records;
 }
 
 InstrumentSettings SimulatedInstrument::settings() const {
@@ -44,6 +52,8 @@ void SimulatedInstrument::setCalibrationMemory(const CalibrationImage::Bytes& by
 void SimulatedInstrument::setRecordSource(std::unique_ptr<RecordSource> source) {
     std::lock_guard lock(d_mutex);
     p_source = std::move(source);
+    // It captures with what the host has programmed, as the source it replaces did.
+    armLocked();
 }
 
 void SimulatedInstrument::setTriggers(bool triggers) {

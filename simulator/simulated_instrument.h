@@ -49,7 +49,7 @@ public:
     void setCalibrationMemory(const CalibrationImage::Bytes& bytes);
     // The memory itself, for the same instrument powered up again.
     std::shared_ptr<CalibrationImage::Bytes> memoryHandle() const { return p_memory; }
-    // Replaces the source of captured records.
+    // Replaces the source of captured records; the new one is armed with the programmed settings.
     void setRecordSource(std::unique_ptr<RecordSource> source);
     // When false the status poll never reports a captured record.
     void setTriggers(bool triggers);
@@ -58,6 +58,7 @@ public:
     int starts() const;
 
 private:
+    static std::unique_ptr<RecordSource> sourceFor(const SimulatorConfig& config, Clock& clock);
     UsbStatus handleWrite(const UsbSetupPacket& setup, const unsigned char* data);
     UsbStatus handleRead(const UsbSetupPacket& setup, unsigned char* data);
     void armLocked();

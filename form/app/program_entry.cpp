@@ -24,14 +24,20 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QPixmap>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <future>
 #include <memory>
 
 bool initializeEquipment() { return controlCreate(500, 400); }
+
+// Off unless asked for (QT_LOGGING_RULES="velmora2.startup.info=true"): how long the kernel's
+// start took, nearly all of it the instrument's waits (scripts/measure-demo.sh).
+Q_LOGGING_CATEGORY(lcEntryStartup, "velmora2.startup", QtWarningMsg)
 
 namespace {
 
@@ -149,7 +155,14 @@ int programEntry(const ProgramEntryOptions& options) {
         // no kernel are built: most of its start is waiting for the instrument (re-enumeration,
         // relay pulses).
         std::future<bool> kernel = std::async(std::launch::async, [&options] {
-            return options.initialize ? options.initialize() : initializeEquipment();
+            const auto start = std::chrono::steady_clock::now();
+            const bool up = options.initialize ? options.initialize() : initializeEquipment();
+            qCInfo(lcEntryStartup) << "kernel started in"
+                                   << std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count()
+                                   << "ms";
+            return up;
         });
         TFormSplash splash;
         splash.showAndPaint();

@@ -10,9 +10,15 @@
 #include "thread_flags.h"
 #include "trevan_error.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <mutex>
 #include <thread>
+
+// Off unless asked for (QT_LOGGING_RULES="velmora2.startup.info=true"): the first record
+// drawn, which scripts/measure-demo.sh takes with the next frame painted.
+Q_LOGGING_CATEGORY(lcCycleStartup, "velmora2.startup", QtWarningMsg)
 
 namespace {
 
@@ -86,6 +92,7 @@ void AcquisitionCycle::acquireAndDisplay() {
     if (d_nap.count() > 0) std::this_thread::sleep_for(d_nap);
 
     const int channels = controlGetChannelsOnOff();
+    if (!d_firstCapture) d_firstCapture = std::chrono::steady_clock::now();
     const bool arrived = capture(runState, channels);
     // A record of a channel that is off has been released by the kernel.
     if (!channelOn(channels, _CH1)) d_records.p_rawDataCh1 = nullptr;
@@ -111,6 +118,15 @@ void AcquisitionCycle::acquireAndDisplay() {
     if (traces) {
         drawTraces();
         feedToolWindows(arrived && capturing(runState, channels), !arrived && capturing(runState, channels));
+        if (arrived && !d_recordDrawn) {
+            d_recordDrawn = true;
+            // The instrument's share of the start-up: how long it took to give the record.
+            qCInfo(lcCycleStartup) << "first record drawn, waited"
+                                   << std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - *d_firstCapture)
+                                          .count()
+                                   << "ms";
+        }
     }
     if (drawn) drawOverlay();
 

@@ -144,6 +144,9 @@ private:
     bool d_fading = false;                                // persistence may still change the stopped picture
     std::chrono::steady_clock::time_point d_lastRecord{}; // the last capture that brought one
     bool d_drawnOnce = false;
+    // The first capture asked, until the first record has been drawn (start-up timing).
+    std::optional<std::chrono::steady_clock::time_point> d_firstCapture;
+    bool d_recordDrawn = false;
     unsigned d_drawnGeneration = 0;
     Inputs d_drawn; // what the last drawn frame was drawn from
     // The spectrum window's settings revision of the last record handed to it; empty when the

@@ -1,6 +1,8 @@
 // The simulated instrument's answers, and its decoding checked against the kernel's own
 // encoders: the register image, the relay pulses and the calibration memory.
 
+#include "sim_records.h"
+#include "simulated_kernel.h"
 #include "simulated_usb.h"
 
 #include "calibration.h"
@@ -172,26 +174,31 @@ TEST(SimulatedInstrument, NormalModeHoldsTheStatusRequestUntilTheTrigger) {
 }
 
 // The bulk pipe has nothing to send before a record exists: a read then waits and times out,
-// as an instrument's does; roll streams whatever the trigger.
+// as an instrument's does. A record source swapped in takes over the settings the host has
+// programmed: its first record is a whole one, not the 8 bytes of the power-up registers.
 TEST(SimulatedInstrument, ABulkReadBeforeTheRecordExistsTimesOut) {
-    for (bool triggers : {true, false}) {
+    struct Case {
+        bool triggers, swapped;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, false}, Case{true, true}}) {
         SimulatedUsb rig(_HW4);
         Register reg(_HW4);
         ASSERT_TRUE(reg.loadTimeBaseTables(_10K));
         reg.setTimebase(13, _CH1_ON_CH2_OFF, _REAL_TIME);
         reg.setChannelEnable(_CH1, true);
         ASSERT_TRUE(rig.usb->writeRegisters(reg.getWriteBlock(), 500));
-        rig.instrument().setTriggers(triggers);
+        if (c.swapped) rig.instrument().setRecordSource(std::make_unique<SimRecords>(SimHardware::typical(_HW4)));
+        rig.instrument().setTriggers(c.triggers);
         rig.bus->simulatedClock().advance(std::chrono::milliseconds(2)); // the record's acquisition time
         UsbStatus status;
         auto device = rig.bus->open(rig.bus->attached().front(), status);
-        std::vector<unsigned char> bytes(64);
+        std::vector<unsigned char> bytes(4096);
         int got = 0;
         const auto before = rig.bus->simulatedClock().now();
-        EXPECT_EQ(device->bulkRead(0x82, bytes.data(), 64, got, 500),
-                  triggers ? UsbStatus::Success : UsbStatus::Timeout);
-        EXPECT_EQ(got, triggers ? 64 : 0);
-        EXPECT_EQ((rig.bus->simulatedClock().now() - before).count(), triggers ? 0 : 500);
+        EXPECT_EQ(device->bulkRead(0x82, bytes.data(), 4096, got, 500),
+                  c.triggers ? UsbStatus::Success : UsbStatus::Timeout);
+        EXPECT_EQ(got, c.triggers ? 4096 : 0) << c.swapped;
+        EXPECT_EQ((rig.bus->simulatedClock().now() - before).count(), c.triggers ? 0 : 500);
     }
 }
 
@@ -288,3 +295,50 @@ TEST(SimulatedInstrument, CalibrationMemoryKeepsWhatTheKernelWrites) {
 }
 
 } // namespace
+
+// A unit gives a record no sooner than its whole acquisition time (pre- and post-trigger
+// samples) after it was armed again by the last record's read-out; the bus time follows. Both
+// channels at 1 ms/div: each channel's record (5000 samples at 500 kS/s at 10k, 250000 at
+// 25 MS/s at 500k) spans 10 ms, and crosses the bus in 0.5 ms (20 kB) or 25 ms (1 MB) at
+// 40 MB/s: at most 95.2 or 28.6 records a second.
+TEST(SimulatedInstrument, RecordsComeNoFasterThanAUnitAcquiresThem) {
+    struct Case {
+        const char* mode;
+        double acquisitionMs, busMs;
+    };
+    for (const Case& c : {Case{"3", 10, 0.5}, Case{"7", 10, 25}}) {
+        SimulatedKernel kernel(_HW4, true,
+                               std::string("[CHANNEL]\nchannelOnOff1=1\nchannelOnOff2=1\n[HORIZONTAL]\ntimeDiv=17\n"
+                                           "[ACQUIRE]\nbufferSizeMax=7\nbufferSizeMode=") +
+                                   c.mode + "\n");
+        ASSERT_TRUE(kernel.create());
+        SimulatedClock& clock = kernel.bus->simulatedClock();
+        short* ch1 = nullptr;
+        short* ch2 = nullptr;
+        while (!controlAcquire(0, &ch1, &ch2)) {
+        }
+        const auto from = clock.now();
+        int records = 0;
+        std::vector<std::chrono::milliseconds> lastRead, firstRead; // per record
+        kernel.bus->clearTransfers();
+        while (clock.now() - from < std::chrono::milliseconds(1000)) {
+            kernel.bus->clearTransfers();
+            if (!controlAcquire(0, &ch1, &ch2)) continue;
+            ++records;
+            std::vector<std::chrono::milliseconds> reads;
+            for (const TransferRecord& t : kernel.bus->transfers())
+                if (t.kind == TransferRecord::Kind::Bulk) reads.push_back(t.time);
+            if (reads.empty()) continue;
+            firstRead.push_back(reads.front());
+            lastRead.push_back(reads.back());
+        }
+        const double perSecond = records / std::chrono::duration<double>(clock.now() - from).count();
+        const double most = 1000.0 / (c.acquisitionMs + c.busMs);
+        EXPECT_LE(perSecond, most) << c.mode;
+        EXPECT_GT(perSecond, most * 0.7) << c.mode;
+        // The last read of a record re-arms the instrument: the next is read no sooner than
+        // its whole acquisition time later.
+        for (size_t n = 1; n < firstRead.size(); ++n)
+            EXPECT_GE((firstRead[n] - lastRead[n - 1]).count(), c.acquisitionMs) << c.mode << " record " << n;
+    }
+}

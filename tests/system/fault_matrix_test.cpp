@@ -413,12 +413,17 @@ TEST(FaultMatrix, AFailedCaptureIsToldOnlyWhenTheNextFailsToo) {
         size_t toldAfter;
     } steps[] = {{1, 0}, {1, 0}, {3, 1}, {2, 2}};
     short* record = nullptr;
+    // A record is ready only once its 10 ms of samples are taken: each capture waits for it.
+    const auto captureOnceReady = [&] {
+        k.bus->simulatedClock().advance(std::chrono::milliseconds(20));
+        return controlAcquire(_CH1, &record, nullptr);
+    };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.failing);
         k.bus->injectFault({UsbFault::Kind::Stall, -1, true, 0, step.failing, -1});
-        for (int i = 0; i < step.failing; ++i) EXPECT_FALSE(controlAcquire(_CH1, &record, nullptr));
+        for (int i = 0; i < step.failing; ++i) EXPECT_FALSE(captureOnceReady());
         EXPECT_NE(std::string(get_error_text()).find(error_message(_ERR_READ_BUFFER)), std::string::npos);
-        EXPECT_TRUE(controlAcquire(_CH1, &record, nullptr)) << get_error_text();
+        EXPECT_TRUE(captureOnceReady()) << get_error_text();
         const std::vector<std::string> messages = k.notifier->messages();
         ASSERT_EQ(messages.size(), step.toldAfter);
         for (const std::string& m : messages) EXPECT_EQ(m, told);
@@ -444,6 +449,7 @@ TEST(FaultMatrix, AGlitchEveryFiveHundredTransfersIsNeverTold) {
             if (i % 50 == 0) {
                 EXPECT_TRUE(controlSetVoltageDiv(_CH1, i % 100 == 0 ? _1V_DIV : _2V_DIV));
             }
+            k.bus->simulatedClock().advance(std::chrono::milliseconds(20)); // the record's samples
             records += controlAcquire(0, &ch1, &ch2);
         }
         EXPECT_GT(records, 550);

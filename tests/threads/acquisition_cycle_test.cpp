@@ -542,7 +542,7 @@ TEST(CycleOnInstrument, MeasurementsPickedWhileStoppedReadWhatTheRunningCycleRea
                 running.show();
                 for (int slot = first; slot < last; ++slot) running.AddMeasureItem(source, slot);
                 rig.cycle->setMeasurementView(&running);
-                rig.runCycles(1); // a new record, measured at once for the new items
+                rig.runUntilRecord(); // a new record, measured at once for the new items
                 pumpEvents();
                 rig.paused([] { controlSetRunState(_STOP); }); // the snapshot of that record
                 rig.runCycles(3);
@@ -567,7 +567,7 @@ TEST(CycleOnInstrument, MeasurementsPickedWhileStoppedReadWhatTheRunningCycleRea
         after.show();
         rig.cycle->setMeasurementView(&after);
         for (int slot : {_MEASURE_FREQUENCY, _MEASURE_P_TO_P, _MEASURE_PERIOD}) after.AddMeasureItem(1, slot);
-        rig.runCycles(1);
+        rig.runUntilRecord();
         rig.paused([] { controlSetRunState(_STOP); });
         rig.runCycles(2);
         rig.paused([] {
@@ -598,7 +598,7 @@ TEST(CycleOnInstrument, DemoSineNeverReadsAZeroItDoesNotHave) {
     rig.cycle->setMeasurementView(&form);
     int wrong = 0;
     for (int refresh = 0; refresh < 200; ++refresh) {
-        rig.runCycles(1);
+        rig.runUntilRecord();
         pumpEvents();
         if (refresh == 0) continue;
         for (const std::string& text : labelTexts(form)) {

@@ -137,6 +137,15 @@ public:
         for (int i = 0; i < n; ++i) cycle->acquireAndDisplay();
     }
 
+    // Cycles until one brings a record: one that polls shorter than a record's acquisition
+    // time brings none.
+    void runUntilRecord() {
+        for (int i = 0; i < 10; ++i) {
+            cycle->acquireAndDisplay();
+            if (!triggerTimeoutFlag) return;
+        }
+    }
+
     // Runs `work` under the standard pause, pumping events while it waits.
     static void paused(const std::function<void()>& work) { pauseStandard(pumpEvents, work); }
 

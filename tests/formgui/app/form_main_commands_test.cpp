@@ -19,6 +19,7 @@
 #include "modal_answer.h"
 #include "okbd_calib_a_dlg.h"
 #include "temp_dir.h"
+#include "thread_flags.h"
 #include "tool_window_kernel.h"
 #include "widget_helpers.h"
 
@@ -637,7 +638,10 @@ TEST_F(MainWindowWithToolsTest, MeasurementCommandsFillAndPlaceTheWindow) {
 // GUI thread runs; sent on the GUI thread they refresh at once. Other messages are not held.
 TEST_F(MainWindowWithToolsTest, RefreshMessagesReachTheirWindows) {
     startWithTools(BOTH_ON);
-    acquireAndDisplay(); // records and images, while both windows are hidden
+    // Records and images, while both windows are hidden: a cycle that polls shorter than a
+    // record's acquisition time brings none.
+    do acquireAndDisplay();
+    while (triggerTimeoutFlag);
     window->controls().rbMeasureCh2->click();
     window->controls().actMeasure[20]->trigger(); // Frequency of CH2
     QCoreApplication::processEvents();

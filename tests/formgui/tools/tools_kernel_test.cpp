@@ -17,12 +17,15 @@ constexpr const char* BOTH_CHANNELS =
     "[CHANNEL]\nchannelOnOff1=1\nchannelCoupling1=1\nchannelOnOff2=1\nchannelCoupling2=1\n";
 
 TEST(ToolsOnTheKernel, TransformDrawsTheXYPlotOnceInstalled) {
-    SimulatedKernel k(_HW4, true, BOTH_CHANNELS);
+    // At 1 ms/div a record holds periods of both signals, wherever it starts.
+    SimulatedKernel k(_HW4, true, std::string(BOTH_CHANNELS) + "[HORIZONTAL]\ntimeDiv=17\n");
     ASSERT_TRUE(k.create()) << get_error_text();
     ASSERT_TRUE(controlSetTriggerMode(_AUTO));
     short* ch1 = nullptr;
     short* ch2 = nullptr;
-    ASSERT_TRUE(controlAcquire(0, &ch1, &ch2));
+    bool captured = false;
+    for (int i = 0; i < 3 && !captured; ++i) captured = controlAcquire(0, &ch1, &ch2); // 10 ms a record
+    ASSERT_TRUE(captured);
     ASSERT_TRUE(controlSetXYPlotOnOff(true));
 
     // Without the plot the transform leaves channel 1's image empty in X-Y mode.
