@@ -599,6 +599,8 @@ class MeasurementOracle : public ::testing::TestWithParam<std::uint32_t> {};
 TEST_P(MeasurementOracle, MeasurementsMatchTheSavedData) { checkSeed(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, MeasurementOracle, ::testing::Range(std::uint32_t(1), std::uint32_t(41)));
+// Seeds that found a fault: 879, math values on a row drawn a row low.
+INSTANTIATE_TEST_SUITE_P(FoundSeeds, MeasurementOracle, ::testing::Values(std::uint32_t(879)));
 
 // Any other seed: VELMORA2_MEASURE_SEED=<seed>.
 TEST(MeasurementOracleSeed, FromTheEnvironment) {
