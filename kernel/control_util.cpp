@@ -91,7 +91,11 @@ Control::VoltageScale Control::voltageScale(int ch) const {
 
 int Control::VoltageScale::row(double volts) const {
     if (perScreen == 0) return offset;
-    return truncSaturated(offset + volts / perScreen * height);
+    // Volts read from rows (the math trace's sources) often fall exactly on a row; the
+    // rounding of the division must not truncate them to the row below.
+    const double place = offset + volts / perScreen * height;
+    const double nearest = std::round(place);
+    return truncSaturated(std::fabs(place - nearest) < 1e-6 ? nearest : place);
 }
 
 int Control::VoltageScale::raw(double volts) const {

@@ -7,8 +7,8 @@
 // picture by the definitions of each measurement. Levels must agree within one display row,
 // times within one display column. What saved data cannot tell is not compared, each with its
 // reason below: the random dithering of running dots, times where the two read different
-// reference levels, the peaks of a trace of noise, the brightest pixel of 1000-sample math
-// columns, and the math trace's weighted figures where it reaches the edge of the display.
+// reference levels, the peaks of a trace of noise, and the math trace's weighted figures
+// where it reaches the edge of the display.
 #include "codes.h"
 #include "measure_readout.h"
 #include "measure_set.h"
@@ -135,12 +135,14 @@ struct OraclePicture {
     bool reachesEdge = false; // a sample within a row of the bottom or top or beyond
 };
 
-// `truncate`: the math trace places a value by truncation toward zero (its own scale), the
-// channels' saved volts sit on whole rows.
+// `codeRows`: for the math trace, the row of each of its converter codes (empty for a
+// channel, whose saved volts sit on whole rows). The math trace places a value by truncation
+// toward zero (its own scale) and keeps the highest code at or below that row; a code's row
+// is rounded half up but toward zero below row 0, so there it keeps the row above's code.
 // `range`: the rows of the trace's lowest and highest converter codes, where a value beyond
 // them is drawn.
-OraclePicture drawSamples(const std::vector<double>& volts, double voltsPerRow, int zero, bool vectors, bool truncate,
-                          std::pair<int, int> range) {
+OraclePicture drawSamples(const std::vector<double>& volts, double voltsPerRow, int zero, bool vectors,
+                          const std::vector<int>& codeRows, std::pair<int, int> range) {
     OraclePicture p;
     p.zero = zero;
     p.hits.assign(kColumns, {});
@@ -151,8 +153,16 @@ OraclePicture drawSamples(const std::vector<double>& volts, double voltsPerRow, 
             const double v = volts[std::size_t(i)];
             if (std::isnan(v)) continue;
             const double place = v / voltsPerRow;
-            const int row = std::clamp(truncate ? int(std::trunc(zero + place)) : zero + int(std::lround(place)),
-                                       range.first, range.second);
+            int row = zero + int(std::lround(place));
+            if (!codeRows.empty()) {
+                // A value on a row is on that row, whatever the rounding of the division.
+                const double at = zero + place;
+                row = int(std::fabs(at - std::round(at)) < 1e-6 ? std::round(at) : std::trunc(at));
+                if (row < 0) ++row;
+                const auto above = std::upper_bound(codeRows.begin(), codeRows.end(), row);
+                if (above != codeRows.begin()) row = *(above - 1);
+            }
+            row = std::clamp(row, range.first, range.second);
             p.reachesEdge = p.reachesEdge || row <= 0 || row >= kRows - 1;
             low[std::size_t(x)] = std::min(low[std::size_t(x)], row);
             high[std::size_t(x)] = std::max(high[std::size_t(x)], row);
@@ -220,7 +230,9 @@ OracleFigures measurePicture(const OraclePicture& p, int step, int upper, int lo
     };
     int base = mode(mn, mn + int(0.4 * (mx - mn)));
     if (hist[std::size_t(base)] < 0.05 * total) base = mn;
-    int top = mode(mx - int(0.4 * (mx - mn)), mx);
+    // Top is sought from 40 % of the span below Maximum truncated: a row more than Base's
+    // window where that falls within a row.
+    int top = mode(int(mx - 0.4 * (mx - mn)), mx);
     if (hist[std::size_t(top)] < 0.05 * total) top = mx;
     // The percentages in single precision, as the levels are defined.
     const int lo = base + int((top - base) * float(lower * 0.01));
@@ -507,8 +519,12 @@ void checkSeed(std::uint32_t seed) {
         }
         ASSERT_EQ(int(v.size()), controlGetBufferSize()) << "trace " << ch;
         const double row = rowVolts(ch);
+        std::vector<int> codeRows;
+        if (ch == _MATH)
+            for (int code = 0; code < controlGetAdcLevels(); ++code)
+                codeRows.push_back(controlRawToRow(ch, short(code)));
         const OraclePicture picture =
-            drawSamples(v, row, zeroRowOf(ch), controlGetLineJoinMode() != 0, ch == _MATH,
+            drawSamples(v, row, zeroRowOf(ch), controlGetLineJoinMode() != 0, codeRows,
                         {controlRawToRow(ch, 0), controlRawToRow(ch, short(controlGetAdcLevels() - 1))});
         const OracleFigures oracle = measurePicture(picture, hitStep(), 90, 10);
         // Edges are found where the trace passes the reference levels: on a slow or noisy trace
@@ -532,15 +548,12 @@ void checkSeed(std::uint32_t seed) {
             // A figure the picture does not give shows no number.
             if (!measured.measured[ch - 1][slot]) continue;
             if (fromPeaks(slot) && !hasPeaks) continue;
-            // A column's brightest pixel is where most of its samples fall; the math trace's
-            // samples are placed to a row each, which at 1000 samples a column can move it.
-            if (ch == _MATH && controlGetBufferSizeMode() == _500K &&
-                (slot == _MEASURE_RMS || slot == _MEASURE_CYCLE_RMS))
-                continue;
-            // The math trace keeps its values as converter codes, a row apart from where they
-            // fall at most: at an edge of the display that decides whether a sample is drawn
-            // at all, and the weighted figures follow.
-            if (ch == _MATH && picture.reachesEdge &&
+            // A running record that the display completes between its samples (held or
+            // interpolated) is completed for the math trace from its own samples, which exist
+            // where both sources have one and are clipped to its codes, not from the two
+            // completed records the file holds: at an edge of the display that decides whether
+            // a sample is drawn at all, and the weighted figures follow.
+            if (ch == _MATH && !s.stopped && picture.reachesEdge &&
                 (slot == _MEASURE_MEAN || slot == _MEASURE_RMS || slot == _MEASURE_CYCLE_MEAN ||
                  slot == _MEASURE_CYCLE_RMS))
                 continue;
@@ -586,6 +599,8 @@ class MeasurementOracle : public ::testing::TestWithParam<std::uint32_t> {};
 TEST_P(MeasurementOracle, MeasurementsMatchTheSavedData) { checkSeed(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, MeasurementOracle, ::testing::Range(std::uint32_t(1), std::uint32_t(41)));
+// Seeds that found a fault: 879, math values on a row drawn a row low.
+INSTANTIATE_TEST_SUITE_P(FoundSeeds, MeasurementOracle, ::testing::Values(std::uint32_t(879)));
 
 // Any other seed: VELMORA2_MEASURE_SEED=<seed>.
 TEST(MeasurementOracleSeed, FromTheEnvironment) {
