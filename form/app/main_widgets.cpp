@@ -1,13 +1,12 @@
 #include "main_widgets.h"
 
+#include "startup_log.h"
+
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 
-// Off unless asked for (QT_LOGGING_RULES="velmora2.startup.info=true"): the moment of the first
-// painted frame, which scripts/measure-demo.sh times from the start of the process.
-Q_LOGGING_CATEGORY(lcStartup, "velmora2.startup", QtWarningMsg)
-// Likewise (velmora2.frames.info=true): a line for every frame painted, which the script counts.
+// Off unless asked for (velmora2.frames.info=true): a line for every frame painted, which the script counts.
 Q_LOGGING_CATEGORY(lcFrames, "velmora2.frames", QtWarningMsg)
 
 int mouseButtonCode(Qt::MouseButton button) {

@@ -19,12 +19,12 @@
 #include "notifier.h"
 #include "okbd_calib_a_dlg.h"
 #include "session_end.h"
+#include "startup_log.h"
 #include "tool_window_kernel.h"
 #include "trevan_error.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QLoggingCategory>
 #include <QPixmap>
 
 #include <chrono>
@@ -34,10 +34,6 @@
 #include <memory>
 
 bool initializeEquipment() { return controlCreate(500, 400); }
-
-// Off unless asked for (QT_LOGGING_RULES="velmora2.startup.info=true"): how long the kernel's
-// start took, nearly all of it the instrument's waits (scripts/measure-demo.sh).
-Q_LOGGING_CATEGORY(lcEntryStartup, "velmora2.startup", QtWarningMsg)
 
 namespace {
 
@@ -157,11 +153,8 @@ int programEntry(const ProgramEntryOptions& options) {
         std::future<bool> kernel = std::async(std::launch::async, [&options] {
             const auto start = std::chrono::steady_clock::now();
             const bool up = options.initialize ? options.initialize() : initializeEquipment();
-            qCInfo(lcEntryStartup) << "kernel started in"
-                                   << std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - start)
-                                          .count()
-                                   << "ms";
+            // Nearly all of it the instrument's waits.
+            qCInfo(lcStartup) << "kernel started in" << millisecondsSince(start) << "ms";
             return up;
         });
         TFormSplash splash;

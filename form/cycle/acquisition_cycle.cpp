@@ -7,18 +7,15 @@
 #include "environment.h"
 #include "notifier.h"
 #include "precondition.h"
+#include "startup_log.h"
 #include "thread_flags.h"
 #include "trevan_error.h"
-
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <mutex>
 #include <thread>
 
-// Off unless asked for (QT_LOGGING_RULES="velmora2.startup.info=true"): the first record
-// drawn, which scripts/measure-demo.sh takes with the next frame painted.
-Q_LOGGING_CATEGORY(lcCycleStartup, "velmora2.startup", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcStartup, "velmora2.startup", QtWarningMsg)
 
 namespace {
 
@@ -121,11 +118,7 @@ void AcquisitionCycle::acquireAndDisplay() {
         if (arrived && !d_recordDrawn) {
             d_recordDrawn = true;
             // The instrument's share of the start-up: how long it took to give the record.
-            qCInfo(lcCycleStartup) << "first record drawn, waited"
-                                   << std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - *d_firstCapture)
-                                          .count()
-                                   << "ms";
+            qCInfo(lcStartup) << "first record drawn, waited" << millisecondsSince(*d_firstCapture) << "ms";
         }
     }
     if (drawn) drawOverlay();
